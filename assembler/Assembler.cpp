@@ -1,0 +1,122 @@
+#include "Assembler.h"
+
+#include "OutputFile.h"
+#include "StatementKind.h"
+#include "translate/MessageSink.h"
+
+#include <climits>
+
+namespace
+{
+const std::string kNoLabel;
+} // namespace
+
+CAssembler::CAssembler() : m_nLocation(-1), m_bOverflowReported(false)
+{
+}
+
+CAssembler::~CAssembler() = default;
+
+void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3,
+                              int nOperand4, const char* pText, std::size_t nTextLength,
+                              int nLine)
+{
+    m_Statements.emplace_back(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
+                              nTextLength, nLine, m_nLocation, this);
+    const CInstruction& statement = m_Statements.back();
+    if (m_nLocation == -1 && nKind == KIND_ORIG)
+    {
+        m_nLocation = nOperand1;
+    }
+    else
+    {
+        // Held beyond xFFFF so that overflow is seen, but kept from wrapping:
+        // past the end of memory the exact figure no longer matters.
+        const long long nNext = static_cast<long long>(m_nLocation) + statement.GetSize();
+        m_nLocation = nNext > INT_MAX ? INT_MAX : static_cast<int>(nNext);
+    }
+    if (m_nLocation > 0x10000 && !m_bOverflowReported)
+    {
+        ReportMessage(nLine, "Instruction uses memory beyond memory location xFFFF");
+        m_bOverflowReported = true;
+    }
+}
+
+void CAssembler::DefineLabel(const std::string& strName, int nLine, int nAddress)
+{
+    if (nAddress == -1)
+        nAddress = m_nLocation;
+    const auto result = m_Symbols.try_emplace(strName, nAddress, nLine);
+    if (!result.second)
+        ReportMessage(nLine, "Duplicate label '%s' found with label on line %d",
+                      strName.c_str(), result.first->second.second);
+    m_LabelsByAddress.try_emplace(nAddress, &result.first->first);
+}
+
+int CAssembler::LookupLabel(const std::string& strName) const
+{
+    const auto it = m_Symbols.find(strName);
+    return it == m_Symbols.end() ? -1 : it->second.first;
+}
+
+const std::string& CAssembler::FindLabelAt(int nAddress) const
+{
+    const auto it = m_LabelsByAddress.find(nAddress);
+    return it == m_LabelsByAddress.end() ? kNoLabel : *it->second;
+}
+
+void CAssembler::RunPass2()
+{
+    for (CInstruction& statement : m_Statements)
+        statement.Resolve();
+}
+
+bool CAssembler::WriteOutputFiles(const std::string& strBasePath)
+{
+    COutputFile obj, bin, hex, sym, lst;
+    // All five are created, even when one of them cannot be.
+    bool bOk = obj.Open(strBasePath + ".obj", false);
+    bOk = bin.Open(strBasePath + ".bin", true) && bOk;
+    bOk = hex.Open(strBasePath + ".hex", true) && bOk;
+    bOk = sym.Open(strBasePath + ".sym", true) && bOk;
+    bOk = lst.Open(strBasePath + ".lst", true) && bOk;
+    if (bOk)
+    {
+        try
+        {
+            for (CInstruction& statement : m_Statements)
+            {
+                statement.WriteBinary(bin);
+                statement.WriteHex(hex);
+                statement.WriteObject(obj);
+                statement.WriteListing(lst);
+            }
+            WriteSymbolFile(sym);
+        }
+        catch (...)
+        {
+            bOk = false;
+        }
+    }
+    // Closing writes what is still buffered, so a full disk can show here.
+    COutputFile* const closeOrder[] = {&lst, &sym, &obj, &bin, &hex};
+    for (COutputFile* pFile : closeOrder)
+        bOk = pFile->Close() && bOk;
+    return bOk;
+}
+
+void CAssembler::WriteSymbolFile(COutputFile& file) const
+{
+    static const char kHeader[] = "//Symbol Name\t\tPage Address\n//----------------\t------------\n";
+    file.Write(kHeader, sizeof kHeader - 1);
+    CTextLine line;
+    for (const auto& symbol : m_Symbols)
+    {
+        line.Clear();
+        line.Put("//\t");
+        line.PutPadded(symbol.first.c_str(), 24);
+        line.PutHexAtLeast(static_cast<unsigned>(symbol.second.first), 4);
+        line.Put('\n');
+        line.WriteTo(file);
+    }
+}

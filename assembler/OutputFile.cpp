@@ -1,0 +1,129 @@
+#include "OutputFile.h"
+
+#include <cstring>
+
+COutputFile::~COutputFile()
+{
+    Close();
+}
+
+bool COutputFile::Open(const std::string& strPath, bool bText)
+{
+    Close();
+    m_pFile = std::fopen(strPath.c_str(), bText ? "w" : "wb");
+    // This object buffers; a second buffer in the C library would only
+    // delay where a failure is seen.
+    if (m_pFile != nullptr)
+        std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+    m_bFailed = false;
+    m_nUsed = 0;
+    return m_pFile != nullptr;
+}
+
+void COutputFile::Flush()
+{
+    if (m_nUsed == 0 || m_bFailed)
+        return;
+    const std::size_t nWanted = m_nUsed;
+    m_nUsed = 0;
+    if (std::fwrite(m_Buffer, 1, nWanted, m_pFile) != nWanted)
+    {
+        m_bFailed = true;
+        throw CWriteFailure();
+    }
+}
+
+void COutputFile::Write(const char* pData, std::size_t nLength)
+{
+    if (m_bFailed)
+        throw CWriteFailure();
+    while (nLength > 0)
+    {
+        if (m_nUsed == sizeof m_Buffer)
+            Flush();
+        const std::size_t nRoom = sizeof m_Buffer - m_nUsed;
+        const std::size_t nPart = nLength < nRoom ? nLength : nRoom;
+        std::memcpy(m_Buffer + m_nUsed, pData, nPart);
+        m_nUsed += nPart;
+        pData += nPart;
+        nLength -= nPart;
+    }
+}
+
+bool COutputFile::Close()
+{
+    if (m_pFile == nullptr)
+        return true;
+    try
+    {
+        Flush();
+    }
+    catch (const CWriteFailure&)
+    {
+    }
+    const bool bClosed = std::fclose(m_pFile) == 0;
+    m_pFile = nullptr;
+    return bClosed && !m_bFailed;
+}
+
+void CTextLine::Put(const char* pszText)
+{
+    Put(pszText, std::strlen(pszText));
+}
+
+void CTextLine::Put(const char* pText, std::size_t nLength)
+{
+    if (nLength > sizeof m_Text - m_nLength)
+        nLength = sizeof m_Text - m_nLength;
+    std::memcpy(m_Text + m_nLength, pText, nLength);
+    m_nLength += nLength;
+}
+
+void CTextLine::PutHex(unsigned nValue, int nDigits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
+        Put(kDigits[(nValue >> nShift) & 0xF]);
+}
+
+void CTextLine::PutHexAtLeast(unsigned nValue, int nDigits)
+{
+    int nNeeded = 1;
+    while (nNeeded < 8 && (nValue >> (4 * nNeeded)) != 0)
+        ++nNeeded;
+    PutHex(nValue, nNeeded > nDigits ? nNeeded : nDigits);
+}
+
+void CTextLine::PutDecimal(int nValue, int nWidth)
+{
+    char szDigits[12];
+    int nCount = 0;
+    // Work on the magnitude as unsigned so that INT_MIN has one.
+    unsigned nMagnitude = nValue < 0 ? 0u - static_cast<unsigned>(nValue)
+                                     : static_cast<unsigned>(nValue);
+    do
+    {
+        szDigits[nCount++] = static_cast<char>('0' + nMagnitude % 10);
+        nMagnitude /= 10;
+    } while (nMagnitude != 0);
+    if (nValue < 0)
+        szDigits[nCount++] = '-';
+    for (int i = nCount; i < nWidth; ++i)
+        Put(' ');
+    while (nCount > 0)
+        Put(szDigits[--nCount]);
+}
+
+void CTextLine::PutPadded(const char* pszText, std::size_t nWidth)
+{
+    const std::size_t nLength = std::strlen(pszText);
+    Put(pszText, nLength);
+    for (std::size_t i = nLength; i < nWidth; ++i)
+        Put(' ');
+}
+
+void CTextLine::PutBits(unsigned nWord)
+{
+    for (int nBit = 15; nBit >= 0; --nBit)
+        Put((nWord >> nBit) & 1u ? '1' : '0');
+}

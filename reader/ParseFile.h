@@ -1,0 +1,9 @@
+#pragma once
+// Pass 1 of an assembly: reads one source file and hands every label and
+// statement to the running assembler, every error to the message sink.
+
+#include <string>
+
+// True when the file was opened and read, whatever errors its source holds;
+// false when it could not be opened or a read failed part way.
+bool ParseFile(const std::string& strPath);

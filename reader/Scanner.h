@@ -1,0 +1,53 @@
+#pragma once
+// Splits one source file into tokens. All state of a scan lives in this
+// object, so that every parse starts clean.
+
+#include "ParseValue.h"
+
+class CTextReader;
+
+class CScanner
+{
+public:
+    CScanner();
+    ~CScanner();
+    CScanner(const CScanner&) = delete;
+    CScanner& operator=(const CScanner&) = delete;
+
+    // Starts at the beginning of the open file: a fresh input buffer, line 1,
+    // the normal condition.
+    void BeginScan(CTextReader& reader);
+    // The next token code (0 at the end of input, and again on every later
+    // call), with its value.
+    int NextToken(ParseValue& value);
+    // The exact characters of the token read last; empty at end of input.
+    const char* TokenText() const { return m_pszTokenText; }
+    int CurrentLine() const { return m_nLine; }
+    void EndScan();
+
+    // A token longer than the input buffer holds ends the scan as a read
+    // failure would.
+    bool TokenTooLong() const { return m_bTokenTooLong; }
+
+    // Largest token the 16 KiB input buffer can hold.
+    static constexpr int kMaxTokenLength = 16382;
+
+    // Used by the generated scanner's actions.
+    void CountLine();
+    const CTokenText* StoreText(const char* pText, std::size_t nLength);
+    std::size_t Refill(char* pBuffer, std::size_t nMax, std::size_t nBufferSize);
+
+private:
+    void* m_pScanner = nullptr;   // the flex scanner
+    CTextReader* m_pReader = nullptr;
+    const char* m_pszTokenText = "";
+    int m_nLine = 1;
+    bool m_bAtEnd = false;
+    bool m_bTokenTooLong = false;
+
+    // A text lives until the statement that holds it is handed on, which is
+    // within the next three texts read: a label, an operand and a lookahead.
+    static constexpr int kTextSlots = 16;
+    CTokenText m_Texts[kTextSlots];
+    int m_nNextText = 0;
+};

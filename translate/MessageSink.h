@@ -1,0 +1,60 @@
+#pragma once
+// The channel between the translating subsystems and whoever runs a translate
+// command: every progress line and error goes through ReportMessage, every
+// parsed statement through EmitStatement. Both reach the active translating
+// target, which a translate flow sets for the length of one command.
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+class CAssembler;
+
+// What a translate command runs against: the editor's document or the
+// command line. It owns the running assembler and keeps the error count.
+class CTranslateTarget
+{
+public:
+    virtual ~CTranslateTarget() = default;
+
+    // Appends one finished message and counts it when it belongs to a line.
+    void AddMessage(int nLine, const std::string& strText);
+
+    // Error count of the running or last command, or a status: -1 reading
+    // the input failed, -2 writing the output failed.
+    int m_nErrors = 0;
+    // The assembler of the running Assemble command; owned while set.
+    CAssembler* m_pAssembler = nullptr;
+
+protected:
+    // Shows the message: an item of the message list, a line of output.
+    virtual void AppendMessage(int nLine, const std::string& strText) = 0;
+};
+
+// The active translating target: set while a translate command runs.
+CTranslateTarget* ActiveTranslateTarget();
+
+// Makes a target the active one for its own lifetime; translate commands
+// never nest, so there is only ever one.
+class CActiveTranslation
+{
+public:
+    explicit CActiveTranslation(CTranslateTarget& target);
+    ~CActiveTranslation();
+    CActiveTranslation(const CActiveTranslation&) = delete;
+    CActiveTranslation& operator=(const CActiveTranslation&) = delete;
+};
+
+// printf-style; line 0 makes a progress line, any other line an error shown
+// as "Line %d: ..." and counted. User text goes in the arguments only.
+void ReportMessage(int nLine, const char* pszFormat, ...)
+    __attribute__((format(printf, 2, 3)));
+void ReportMessageV(int nLine, const char* pszFormat, va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+// Hands one parsed statement and its optional label (null: none) to the
+// running assembler. The text is given with its length because a string
+// constant may hold any byte; a null text means the statement has none.
+void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2,
+                   int nOperand3, int nOperand4, const char* pText,
+                   std::size_t nTextLength, int nLine);
