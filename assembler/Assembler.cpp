@@ -4,7 +4,9 @@
 #include "StatementKind.h"
 #include "translate/MessageSink.h"
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace
 {
@@ -109,14 +111,18 @@ void CAssembler::WriteSymbolFile(COutputFile& file) const
 {
     static const char kHeader[] = "//Symbol Name\t\tPage Address\n//----------------\t------------\n";
     file.Write(kHeader, sizeof kHeader - 1);
-    CTextLine line;
+    std::vector<const CSymbolTable::value_type*> rows;
+    rows.reserve(m_Symbols.size());
     for (const auto& symbol : m_Symbols)
+        rows.push_back(&symbol);
+    std::sort(rows.begin(), rows.end(),
+              [](const auto* pFirst, const auto* pSecond) { return pFirst->first < pSecond->first; });
+    for (const auto* pSymbol : rows)
     {
-        line.Clear();
-        line.Put("//\t");
-        line.PutPadded(symbol.first.c_str(), 24);
-        line.PutHexAtLeast(static_cast<unsigned>(symbol.second.first), 4);
-        line.Put('\n');
-        line.WriteTo(file);
+        CTextLine line(file);
+        line.Put("//\t", 3);
+        line.PutPadded(pSymbol->first.data(), pSymbol->first.size(), 24);
+        line.PutHexAtLeast(static_cast<unsigned>(pSymbol->second.first), 4);
+        line.End();
     }
 }

@@ -6,8 +6,8 @@
 #include "Instruction.h"
 
 #include <deque>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 class COutputFile;
@@ -40,8 +40,9 @@ public:
     const std::deque<CInstruction>& GetStatements() const { return m_Statements; }
 
 private:
-    // Label names order by unsigned bytes, a prefix first: std::string's order.
-    using CSymbolTable = std::map<std::string, std::pair<int, int>>;
+    // Kept unordered for fast lookups; the symbol file sorts the names by
+    // unsigned bytes, a prefix first, which is std::string's order.
+    using CSymbolTable = std::unordered_map<std::string, std::pair<int, int>>;
 
     // The next statement's address; -1 until the ORIG statement is added.
     int m_nLocation;
@@ -49,6 +50,6 @@ private:
     // Name to (address, line of definition); the first definition stays.
     CSymbolTable m_Symbols;
     // Address to the first label defined there; names live in m_Symbols.
-    std::map<int, const std::string*> m_LabelsByAddress;
+    std::unordered_map<int, const std::string*> m_LabelsByAddress;
     bool m_bOverflowReported;
 };

@@ -5,6 +5,8 @@
 #include "StatementKind.h"
 #include "translate/MessageSink.h"
 
+#include <cstring>
+
 namespace
 {
 // Per statement kind: the LC-3 opcode, the listing mnemonic, and for kinds
@@ -42,12 +44,24 @@ const SKindInfo kKinds[] = {
     {KIND_STRINGZ, -1, ".FILL", 0, 0},
 };
 
+constexpr int kFirstKind = KIND_ADD;
+constexpr int kLastKind = KIND_STRINGZ;
+
+// kKinds indexed by kind, for the lookups made for every statement.
 const SKindInfo* FindKind(int nKind)
 {
-    for (const SKindInfo& info : kKinds)
-        if (info.nKind == nKind)
-            return &info;
-    return nullptr;
+    static const auto kIndex = [] {
+        struct SIndex
+        {
+            const SKindInfo* entries[kLastKind - kFirstKind + 1] = {};
+        } index;
+        for (const SKindInfo& info : kKinds)
+            index.entries[info.nKind - kFirstKind] = &info;
+        return index;
+    }();
+    if (nKind < kFirstKind || nKind > kLastKind)
+        return nullptr;
+    return kIndex.entries[nKind - kFirstKind];
 }
 
 // The byte a backslash escape stands for; any other byte stands for itself.
@@ -90,6 +104,11 @@ CInstruction::CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand
 
 int CInstruction::CopyText(std::string& strDest, const char* pSource, std::size_t nLength)
 {
+    if (std::memchr(pSource, '\\', nLength) == nullptr)
+    {
+        strDest.assign(pSource, nLength);
+        return static_cast<int>(nLength) + 1;
+    }
     strDest.clear();
     strDest.reserve(nLength);
     for (std::size_t i = 0; i < nLength; ++i)
@@ -250,26 +269,22 @@ void CInstruction::Encode()
 void CInstruction::WriteBinary(COutputFile& file)
 {
     Encode();
-    CTextLine line;
     for (int i = 0, nSize = GetSize(); i < nSize; ++i)
     {
-        line.Clear();
+        CTextLine line(file);
         line.PutBits(GetWord(i));
-        line.Put('\n');
-        line.WriteTo(file);
+        line.End();
     }
 }
 
 void CInstruction::WriteHex(COutputFile& file)
 {
     Encode();
-    CTextLine line;
     for (int i = 0, nSize = GetSize(); i < nSize; ++i)
     {
-        line.Clear();
+        CTextLine line(file);
         line.PutHex(GetWord(i), 4);
-        line.Put('\n');
-        line.WriteTo(file);
+        line.End();
     }
 }
 
@@ -286,7 +301,7 @@ void CInstruction::AppendTarget(CTextLine& line, int nOffset) const
 {
     if (!m_szText.empty())
     {
-        line.Put(m_szText.c_str());
+        line.Put(m_szText.data(), m_szText.size());
         return;
     }
     const long long nTarget = static_cast<long long>(m_nAddress) + 1 + nOffset;
@@ -367,40 +382,39 @@ void CInstruction::AppendOperands(CTextLine& line, int nWord) const
 void CInstruction::WriteListing(COutputFile& file)
 {
     Encode();
-    CTextLine line;
-    const char* pszLabel = "";
+    // Short enough to stay inside std::string without an allocation.
+    std::string strMnemonic = GetMnemonic();
+    if (m_nKind == KIND_BR)
+    {
+        if (m_nOperand4 & 4) strMnemonic += 'N';
+        if (m_nOperand4 & 2) strMnemonic += 'Z';
+        if (m_nOperand4 & 1) strMnemonic += 'P';
+        if (m_nOperand4 == 0) strMnemonic += "NOP";
+    }
+    static const std::string kNoLabel;
+    const std::string* pLabel = &kNoLabel;
     for (int i = 0, nSize = GetSize(); i < nSize; ++i)
     {
         const unsigned nWord = GetWord(i);
         const long long nAddress = m_nAddress == -1 ? 0 : static_cast<long long>(m_nAddress) + i;
-        line.Clear();
+        CTextLine line(file);
         line.Put('(');
         line.PutHexAtLeast(static_cast<unsigned>(nAddress), 4);
         line.Put(") ");
         line.PutHex(nWord, 4);
-        line.Put("  ");
+        line.Put("  ", 2);
         line.PutBits(nWord);
-        line.Put(" (");
+        line.Put(" (", 2);
         line.PutDecimal(m_nLine, 4);
-        line.Put(") ");
+        line.Put(") ", 2);
+        // The ORIG line shows no label.
         if (m_nAddress != -1)
-            pszLabel = m_pAssembler->FindLabelAt(static_cast<int>(nAddress)).c_str();
-        line.PutPadded(pszLabel, 15);
+            pLabel = &m_pAssembler->FindLabelAt(static_cast<int>(nAddress));
+        line.PutPadded(pLabel->data(), pLabel->size(), 15);
         line.Put(' ');
-
-        // Short enough to stay inside std::string without an allocation.
-        std::string strMnemonic = GetMnemonic();
-        if (m_nKind == KIND_BR)
-        {
-            if (m_nOperand4 & 4) strMnemonic += 'N';
-            if (m_nOperand4 & 2) strMnemonic += 'Z';
-            if (m_nOperand4 & 1) strMnemonic += 'P';
-            if (m_nOperand4 == 0) strMnemonic += "NOP";
-        }
-        line.PutPadded(strMnemonic.c_str(), 5);
+        line.PutPadded(strMnemonic.data(), strMnemonic.size(), 5);
         line.Put(' ');
         AppendOperands(line, i);
-        line.Put('\n');
-        line.WriteTo(file);
+        line.End();
     }
 }

@@ -22,7 +22,9 @@ bool COutputFile::Open(const std::string& strPath, bool bText)
 
 void COutputFile::Flush()
 {
-    if (m_nUsed == 0 || m_bFailed)
+    if (m_bFailed)
+        throw CWriteFailure();
+    if (m_nUsed == 0)
         return;
     const std::size_t nWanted = m_nUsed;
     m_nUsed = 0;
@@ -35,8 +37,6 @@ void COutputFile::Flush()
 
 void COutputFile::Write(const char* pData, std::size_t nLength)
 {
-    if (m_bFailed)
-        throw CWriteFailure();
     while (nLength > 0)
     {
         if (m_nUsed == sizeof m_Buffer)
@@ -48,6 +48,13 @@ void COutputFile::Write(const char* pData, std::size_t nLength)
         pData += nPart;
         nLength -= nPart;
     }
+}
+
+char* COutputFile::Reserve(std::size_t nLength)
+{
+    if (sizeof m_Buffer - m_nUsed < nLength)
+        Flush();
+    return m_Buffer + m_nUsed;
 }
 
 bool COutputFile::Close()
@@ -66,6 +73,12 @@ bool COutputFile::Close()
     return bClosed && !m_bFailed;
 }
 
+// Room left for text, keeping one byte for the line end.
+std::size_t CTextLine::Room() const
+{
+    return kMaxLength - 1 - static_cast<std::size_t>(m_pNext - m_pStart);
+}
+
 void CTextLine::Put(const char* pszText)
 {
     Put(pszText, std::strlen(pszText));
@@ -73,17 +86,17 @@ void CTextLine::Put(const char* pszText)
 
 void CTextLine::Put(const char* pText, std::size_t nLength)
 {
-    if (nLength > sizeof m_Text - m_nLength)
-        nLength = sizeof m_Text - m_nLength;
-    std::memcpy(m_Text + m_nLength, pText, nLength);
-    m_nLength += nLength;
+    if (nLength > Room())
+        nLength = Room();
+    std::memcpy(m_pNext, pText, nLength);
+    m_pNext += nLength;
 }
 
 void CTextLine::PutHex(unsigned nValue, int nDigits)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
-        Put(kDigits[(nValue >> nShift) & 0xF]);
+        *m_pNext++ = kDigits[(nValue >> nShift) & 0xF];
 }
 
 void CTextLine::PutHexAtLeast(unsigned nValue, int nDigits)
@@ -109,21 +122,40 @@ void CTextLine::PutDecimal(int nValue, int nWidth)
     if (nValue < 0)
         szDigits[nCount++] = '-';
     for (int i = nCount; i < nWidth; ++i)
-        Put(' ');
+        *m_pNext++ = ' ';
     while (nCount > 0)
-        Put(szDigits[--nCount]);
+        *m_pNext++ = szDigits[--nCount];
 }
 
-void CTextLine::PutPadded(const char* pszText, std::size_t nWidth)
+void CTextLine::PutPadded(const char* pText, std::size_t nLength, std::size_t nWidth)
 {
-    const std::size_t nLength = std::strlen(pszText);
-    Put(pszText, nLength);
-    for (std::size_t i = nLength; i < nWidth; ++i)
-        Put(' ');
+    Put(pText, nLength);
+    if (nLength < nWidth)
+    {
+        const std::size_t nPad = nWidth - nLength < Room() ? nWidth - nLength : Room();
+        std::memset(m_pNext, ' ', nPad);
+        m_pNext += nPad;
+    }
 }
 
 void CTextLine::PutBits(unsigned nWord)
 {
-    for (int nBit = 15; nBit >= 0; --nBit)
-        Put((nWord >> nBit) & 1u ? '1' : '0');
+    // Eight characters for each value of a byte.
+    struct SByteBits
+    {
+        char text[8];
+    };
+    static const auto kTable = [] {
+        struct STable
+        {
+            SByteBits bits[256];
+        } table{};
+        for (unsigned n = 0; n < 256; ++n)
+            for (int bit = 0; bit < 8; ++bit)
+                table.bits[n].text[bit] = (n >> (7 - bit)) & 1u ? '1' : '0';
+        return table;
+    }();
+    std::memcpy(m_pNext, kTable.bits[(nWord >> 8) & 0xFF].text, 8);
+    std::memcpy(m_pNext + 8, kTable.bits[nWord & 0xFF].text, 8);
+    m_pNext += 16;
 }

@@ -30,6 +30,11 @@ public:
     // Writes what is buffered and closes; false when any byte was refused.
     bool Close();
 
+    // Room for nLength bytes at the end of the buffer, to be filled and then
+    // taken with Commit. Lines are built there in place.
+    char* Reserve(std::size_t nLength);
+    void Commit(const char* pEnd) { m_nUsed = static_cast<std::size_t>(pEnd - m_Buffer); }
+
 private:
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
@@ -37,12 +42,28 @@ private:
     char m_Buffer[32768];
 };
 
-// One line of text output, built without the cost of printf.
+// One line of text output, built in place in the file's buffer without the
+// cost of printf. A line holds at most kMaxLength bytes; longer texts are cut.
 class CTextLine
 {
 public:
-    void Clear() { m_nLength = 0; }
-    void Put(char c) { if (m_nLength < sizeof m_Text) m_Text[m_nLength++] = c; }
+    static constexpr std::size_t kMaxLength = 1024;
+
+    explicit CTextLine(COutputFile& file)
+        : m_File(file), m_pStart(file.Reserve(kMaxLength)), m_pNext(m_pStart)
+    {
+    }
+    CTextLine(const CTextLine&) = delete;
+    CTextLine& operator=(const CTextLine&) = delete;
+
+    // Ends the line ("\n") and hands it to the file.
+    void End()
+    {
+        *m_pNext++ = '\n';
+        m_File.Commit(m_pNext);
+    }
+
+    void Put(char c) { *m_pNext++ = c; }
     void Put(const char* pszText);
     void Put(const char* pText, std::size_t nLength);
     // The low nDigits hexadecimal digits, upper case ("%0*X").
@@ -51,16 +72,15 @@ public:
     void PutHexAtLeast(unsigned nValue, int nDigits);
     // Signed decimal, right-aligned in nWidth places ("%*d").
     void PutDecimal(int nValue, int nWidth = 0);
-    // Left-aligned and padded with blanks to nWidth; never cut ("%-*s").
-    void PutPadded(const char* pszText, std::size_t nWidth);
+    // Left-aligned and padded with blanks to nWidth ("%-*s").
+    void PutPadded(const char* pText, std::size_t nLength, std::size_t nWidth);
     // Bits 15 down to 0 of the word as '1' and '0'.
     void PutBits(unsigned nWord);
 
-    void WriteTo(COutputFile& file) const { file.Write(m_Text, m_nLength); }
-    const char* Data() const { return m_Text; }
-    std::size_t Length() const { return m_nLength; }
-
 private:
-    char m_Text[1024];
-    std::size_t m_nLength = 0;
+    std::size_t Room() const;
+
+    COutputFile& m_File;
+    char* m_pStart;
+    char* m_pNext;
 };

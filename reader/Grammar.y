@@ -4,6 +4,7 @@
 #include "Parser.h"
 
 #include "Scanner.h"
+#include "assembler/StatementKind.h"
 #include "translate/MessageSink.h"
 
 #define YYSTYPE ParseValue
@@ -315,6 +316,15 @@ string_operand
     ;
 
 %%
+
+// The opcodes' and directives' token codes are the assembler's statement kinds.
+static_assert(ADD == KIND_ADD && AND == KIND_AND && BR == KIND_BR && JSR == KIND_JSR &&
+              JMP == KIND_JMP && JSRR == KIND_JSRR && LD == KIND_LD && LDI == KIND_LDI &&
+              LDR == KIND_LDR && LEA == KIND_LEA && NOT == KIND_NOT && RTI == KIND_RTI &&
+              ST == KIND_ST && STI == KIND_STI && STR == KIND_STR && TRAP == KIND_TRAP &&
+              ORIG == KIND_ORIG && FILL == KIND_FILL && BLKW == KIND_BLKW &&
+              STRINGZ == KIND_STRINGZ && BADWORD == 291,
+              "token codes and statement kinds differ");
 
 int ParseProgram(CScanner& scanner)
 {
