@@ -23,9 +23,15 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
                               int nOperand4, const char* pText, std::size_t nTextLength,
                               int nLine)
 {
-    m_Statements.emplace_back(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
-                              nTextLength, nLine, m_nLocation, this);
-    const CInstruction& statement = m_Statements.back();
+    CInstruction statement(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
+                           nTextLength, nLine, m_nLocation, this);
+    const int nSize = statement.GetSize();
+    // Once an error has been counted nothing will be resolved or written,
+    // and a statement of no words writes nothing: such records are not kept,
+    // so memory stays bounded whatever the source holds.
+    const CTranslateTarget* pTarget = ActiveTranslateTarget();
+    if (nSize > 0 && (pTarget == nullptr || pTarget->m_nErrors == 0))
+        m_Statements.push_back(std::move(statement));
     if (m_nLocation == -1 && nKind == KIND_ORIG)
     {
         m_nLocation = nOperand1;
@@ -34,7 +40,7 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     {
         // Held beyond xFFFF so that overflow is seen, but kept from wrapping:
         // past the end of memory the exact figure no longer matters.
-        const long long nNext = static_cast<long long>(m_nLocation) + statement.GetSize();
+        const long long nNext = static_cast<long long>(m_nLocation) + nSize;
         m_nLocation = nNext > INT_MAX ? INT_MAX : static_cast<int>(nNext);
     }
     if (m_nLocation > 0x10000 && !m_bOverflowReported)
@@ -52,7 +58,14 @@ void CAssembler::DefineLabel(const std::string& strName, int nLine, int nAddress
     if (!result.second)
         ReportMessage(nLine, "Duplicate label '%s' found with label on line %d",
                       strName.c_str(), result.first->second.second);
-    m_LabelsByAddress.try_emplace(nAddress, &result.first->first);
+    // Only the listing asks for labels by address, and it is written only
+    // when every address lies in memory.
+    if (nAddress < 0 || nAddress > 0xFFFF)
+        return;
+    if (m_LabelsByAddress.empty())
+        m_LabelsByAddress.resize(0x10000);
+    if (m_LabelsByAddress[static_cast<std::size_t>(nAddress)] == nullptr)
+        m_LabelsByAddress[static_cast<std::size_t>(nAddress)] = &result.first->first;
 }
 
 int CAssembler::LookupLabel(const std::string& strName) const
@@ -63,8 +76,10 @@ int CAssembler::LookupLabel(const std::string& strName) const
 
 const std::string& CAssembler::FindLabelAt(int nAddress) const
 {
-    const auto it = m_LabelsByAddress.find(nAddress);
-    return it == m_LabelsByAddress.end() ? kNoLabel : *it->second;
+    if (nAddress < 0 || static_cast<std::size_t>(nAddress) >= m_LabelsByAddress.size() ||
+        m_LabelsByAddress[static_cast<std::size_t>(nAddress)] == nullptr)
+        return kNoLabel;
+    return *m_LabelsByAddress[static_cast<std::size_t>(nAddress)];
 }
 
 void CAssembler::RunPass2()

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class COutputFile;
 
@@ -37,6 +38,8 @@ public:
     void WriteSymbolFile(COutputFile& file) const;
 
     int GetLocation() const { return m_nLocation; }
+    // Records of the statements that can still reach the output: those that
+    // occupy memory, added before any error was counted.
     const std::deque<CInstruction>& GetStatements() const { return m_Statements; }
 
 private:
@@ -49,7 +52,8 @@ private:
     std::deque<CInstruction> m_Statements;
     // Name to (address, line of definition); the first definition stays.
     CSymbolTable m_Symbols;
-    // Address to the first label defined there; names live in m_Symbols.
-    std::unordered_map<int, const std::string*> m_LabelsByAddress;
+    // Address to the first label defined there, for every address of memory;
+    // names live in m_Symbols. Made with the first label.
+    std::vector<const std::string*> m_LabelsByAddress;
     bool m_bOverflowReported;
 };

@@ -19,6 +19,8 @@ public:
                  const char* pText, std::size_t nTextLength, int nLine, int nAddress,
                  CAssembler* pAssembler);
     virtual ~CInstruction() = default;
+    CInstruction(CInstruction&&) = default;
+    CInstruction& operator=(CInstruction&&) = default;
 
     // Copies a text, turning each backslash escape into its byte. Returns the
     // bytes stored, the terminating zero included.
