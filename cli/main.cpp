@@ -11,7 +11,7 @@
 
 namespace
 {
-const char kVersion[] = "quorvel-cli 1.0.0";
+const char kVersion[] = "quorvel-cli " QUORVEL_VERSION;
 
 const char kUsage[] =
     "Usage: quorvel-cli COMMAND FILE...\n"
@@ -101,25 +101,29 @@ int Run(const SCommand& command, int nFiles, char** ppszFiles)
 
 int main(int argc, char** argv)
 {
+    // --help and --version win wherever they stand before "--".
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return EXIT_CLEAN;
+        }
+        if (std::strcmp(argv[i], "--version") == 0)
+        {
+            std::puts(kVersion);
+            return EXIT_CLEAN;
+        }
+    }
     if (argc < 2)
         return UsageError("missing command", nullptr);
     const char* pszCommand = argv[1];
-    if (std::strcmp(pszCommand, "--help") == 0 || std::strcmp(pszCommand, "-h") == 0)
-    {
-        std::fputs(kUsage, stdout);
-        return EXIT_CLEAN;
-    }
-    if (std::strcmp(pszCommand, "--version") == 0)
-    {
-        std::puts(kVersion);
-        return EXIT_CLEAN;
-    }
     for (const SCommand& command : kCommands)
     {
         if (std::strcmp(pszCommand, command.pszName) != 0)
             continue;
         int nFirst = 2;
-        // "--" ends the options, so that a file may be called --help.
+        // "--" ends the options, so that a file may be called -x.
         if (nFirst < argc && std::strcmp(argv[nFirst], "--") == 0)
             ++nFirst;
         else
