@@ -23,15 +23,24 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
                               int nOperand4, const char* pText, std::size_t nTextLength,
                               int nLine)
 {
-    CInstruction statement(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
-                           nTextLength, nLine, m_nLocation, this);
-    const int nSize = statement.GetSize();
     // Once an error has been counted nothing will be resolved or written,
     // and a statement of no words writes nothing: such records are not kept,
     // so memory stays bounded whatever the source holds.
     const CTranslateTarget* pTarget = ActiveTranslateTarget();
-    if (nSize > 0 && (pTarget == nullptr || pTarget->m_nErrors == 0))
-        m_Statements.push_back(std::move(statement));
+    int nSize;
+    if (pTarget == nullptr || pTarget->m_nErrors == 0)
+    {
+        m_Statements.emplace_back(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
+                                  nTextLength, nLine, m_nLocation, this);
+        nSize = m_Statements.back().GetSize();
+        if (nSize == 0)
+            m_Statements.pop_back();
+    }
+    else
+    {
+        nSize = CInstruction::SizeOf(nKind, nOperand1,
+                                     pText ? CInstruction::StoredTextLength(pText, nTextLength) : 0);
+    }
     if (m_nLocation == -1 && nKind == KIND_ORIG)
     {
         m_nLocation = nOperand1;
@@ -135,9 +144,9 @@ void CAssembler::WriteSymbolFile(COutputFile& file) const
     for (const auto* pSymbol : rows)
     {
         CTextLine line(file);
-        line.Put("//\t", 3);
+        line.Put("//\t");
         line.PutPadded(pSymbol->first.data(), pSymbol->first.size(), 24);
-        line.PutHexAtLeast(static_cast<unsigned>(pSymbol->second.first), 4);
+        line.PutHex4AtLeast(static_cast<unsigned>(pSymbol->second.first));
         line.End();
     }
 }

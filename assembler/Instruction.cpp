@@ -123,14 +123,28 @@ int CInstruction::CopyText(std::string& strDest, const char* pSource, std::size_
     return static_cast<int>(strDest.size()) + 1;
 }
 
-int CInstruction::GetSize() const
+int CInstruction::StoredTextLength(const char* pSource, std::size_t nLength)
 {
-    switch (m_nKind)
+    int nStored = 1;
+    for (std::size_t i = 0; i < nLength; ++i, ++nStored)
+        if (pSource[i] == '\\' && i + 1 < nLength)
+            ++i;
+    return nStored;
+}
+
+int CInstruction::SizeOf(int nKind, int nOperand1, int nTextLength)
+{
+    switch (nKind)
     {
-    case KIND_BLKW: return m_nOperand1 > 0 ? m_nOperand1 : 0;
-    case KIND_STRINGZ: return m_nTextLength;
+    case KIND_BLKW: return nOperand1 > 0 ? nOperand1 : 0;
+    case KIND_STRINGZ: return nTextLength;
     default: return 1;
     }
+}
+
+int CInstruction::GetSize() const
+{
+    return SizeOf(m_nKind, m_nOperand1, m_nTextLength);
 }
 
 int CInstruction::GetOpcode() const
@@ -382,14 +396,20 @@ void CInstruction::AppendOperands(CTextLine& line, int nWord) const
 void CInstruction::WriteListing(COutputFile& file)
 {
     Encode();
-    // Short enough to stay inside std::string without an allocation.
-    std::string strMnemonic = GetMnemonic();
+    // The mnemonic with a branch's condition letters: "BRNZP" at the most.
+    char szMnemonic[8];
+    std::size_t nMnemonic = 0;
+    const auto append = [&](const char* pszText) {
+        for (; *pszText != '\0' && nMnemonic < sizeof szMnemonic; ++pszText)
+            szMnemonic[nMnemonic++] = *pszText;
+    };
+    append(GetMnemonic());
     if (m_nKind == KIND_BR)
     {
-        if (m_nOperand4 & 4) strMnemonic += 'N';
-        if (m_nOperand4 & 2) strMnemonic += 'Z';
-        if (m_nOperand4 & 1) strMnemonic += 'P';
-        if (m_nOperand4 == 0) strMnemonic += "NOP";
+        if (m_nOperand4 & 4) append("N");
+        if (m_nOperand4 & 2) append("Z");
+        if (m_nOperand4 & 1) append("P");
+        if (m_nOperand4 == 0) append("NOP");
     }
     static const std::string kNoLabel;
     const std::string* pLabel = &kNoLabel;
@@ -399,20 +419,20 @@ void CInstruction::WriteListing(COutputFile& file)
         const long long nAddress = m_nAddress == -1 ? 0 : static_cast<long long>(m_nAddress) + i;
         CTextLine line(file);
         line.Put('(');
-        line.PutHexAtLeast(static_cast<unsigned>(nAddress), 4);
+        line.PutHex4AtLeast(static_cast<unsigned>(nAddress));
         line.Put(") ");
         line.PutHex(nWord, 4);
-        line.Put("  ", 2);
+        line.Put("  ");
         line.PutBits(nWord);
-        line.Put(" (", 2);
+        line.Put(" (");
         line.PutDecimal(m_nLine, 4);
-        line.Put(") ", 2);
+        line.Put(") ");
         // The ORIG line shows no label.
         if (m_nAddress != -1)
             pLabel = &m_pAssembler->FindLabelAt(static_cast<int>(nAddress));
         line.PutPadded(pLabel->data(), pLabel->size(), 15);
         line.Put(' ');
-        line.PutPadded(strMnemonic.data(), strMnemonic.size(), 5);
+        line.PutPadded(szMnemonic, nMnemonic, 5);
         line.Put(' ');
         AppendOperands(line, i);
         line.End();

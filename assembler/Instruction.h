@@ -26,7 +26,10 @@ public:
     // bytes stored, the terminating zero included.
     static int CopyText(std::string& strDest, const char* pSource, std::size_t nLength);
 
-    // Words the statement occupies in memory.
+    // What CopyText would return, without the copy.
+    static int StoredTextLength(const char* pSource, std::size_t nLength);
+    // Words a statement of the kind occupies in memory.
+    static int SizeOf(int nKind, int nOperand1, int nTextLength);
     int GetSize() const;
     // LC-3 opcode, or -1 for a directive.
     int GetOpcode() const;

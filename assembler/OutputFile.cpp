@@ -2,10 +2,19 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 COutputFile::~COutputFile()
 {
     Close();
 }
+
+#ifdef _WIN32
 
 bool COutputFile::Open(const std::string& strPath, bool bText)
 {
@@ -15,10 +24,92 @@ bool COutputFile::Open(const std::string& strPath, bool bText)
     // delay where a failure is seen.
     if (m_pFile != nullptr)
         std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+    m_bOpen = m_pFile != nullptr;
     m_bFailed = false;
     m_nUsed = 0;
-    return m_pFile != nullptr;
+    return m_bOpen;
 }
+
+bool COutputFile::WriteBuffer(std::size_t nLength)
+{
+    return std::fwrite(m_Buffer, 1, nLength, m_pFile) == nLength;
+}
+
+bool COutputFile::Close()
+{
+    if (!m_bOpen)
+        return true;
+    try
+    {
+        Flush();
+    }
+    catch (const CWriteFailure&)
+    {
+    }
+    const bool bClosed = std::fclose(m_pFile) == 0;
+    m_pFile = nullptr;
+    m_bOpen = false;
+    return bClosed && !m_bFailed;
+}
+
+#else
+
+// A regular file is written over in place and cut to its new length when it
+// is closed, rather than emptied when it is opened: the file system then
+// keeps its blocks instead of freeing and allocating them again on every
+// run. Until Close the old bytes past the new ones may remain.
+bool COutputFile::Open(const std::string& strPath, bool)
+{
+    Close();
+    m_nFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    m_bOpen = m_nFile >= 0;
+    m_bFailed = false;
+    m_nUsed = 0;
+    m_nWritten = 0;
+    struct stat info;
+    m_bRegular = m_bOpen && ::fstat(m_nFile, &info) == 0 && S_ISREG(info.st_mode);
+    return m_bOpen;
+}
+
+bool COutputFile::WriteBuffer(std::size_t nLength)
+{
+    const char* pData = m_Buffer;
+    while (nLength > 0)
+    {
+        const ssize_t nWritten = ::write(m_nFile, pData, nLength);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nLength -= static_cast<std::size_t>(nWritten);
+        m_nWritten += static_cast<std::size_t>(nWritten);
+    }
+    return true;
+}
+
+bool COutputFile::Close()
+{
+    if (!m_bOpen)
+        return true;
+    try
+    {
+        Flush();
+    }
+    catch (const CWriteFailure&)
+    {
+    }
+    bool bOk = !m_bFailed;
+    if (m_bRegular && ::ftruncate(m_nFile, static_cast<off_t>(m_nWritten)) != 0)
+        bOk = false;
+    if (::close(m_nFile) != 0)
+        bOk = false;
+    m_nFile = -1;
+    m_bOpen = false;
+    return bOk;
+}
+
+#endif
 
 void COutputFile::Flush()
 {
@@ -28,7 +119,7 @@ void COutputFile::Flush()
         return;
     const std::size_t nWanted = m_nUsed;
     m_nUsed = 0;
-    if (std::fwrite(m_Buffer, 1, nWanted, m_pFile) != nWanted)
+    if (!WriteBuffer(nWanted))
     {
         m_bFailed = true;
         throw CWriteFailure();
@@ -57,105 +148,17 @@ char* COutputFile::Reserve(std::size_t nLength)
     return m_Buffer + m_nUsed;
 }
 
-bool COutputFile::Close()
+const char* CTextLine::ByteBits(unsigned nValue)
 {
-    if (m_pFile == nullptr)
-        return true;
-    try
-    {
-        Flush();
-    }
-    catch (const CWriteFailure&)
-    {
-    }
-    const bool bClosed = std::fclose(m_pFile) == 0;
-    m_pFile = nullptr;
-    return bClosed && !m_bFailed;
-}
-
-// Room left for text, keeping one byte for the line end.
-std::size_t CTextLine::Room() const
-{
-    return kMaxLength - 1 - static_cast<std::size_t>(m_pNext - m_pStart);
-}
-
-void CTextLine::Put(const char* pszText)
-{
-    Put(pszText, std::strlen(pszText));
-}
-
-void CTextLine::Put(const char* pText, std::size_t nLength)
-{
-    if (nLength > Room())
-        nLength = Room();
-    std::memcpy(m_pNext, pText, nLength);
-    m_pNext += nLength;
-}
-
-void CTextLine::PutHex(unsigned nValue, int nDigits)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
-        *m_pNext++ = kDigits[(nValue >> nShift) & 0xF];
-}
-
-void CTextLine::PutHexAtLeast(unsigned nValue, int nDigits)
-{
-    int nNeeded = 1;
-    while (nNeeded < 8 && (nValue >> (4 * nNeeded)) != 0)
-        ++nNeeded;
-    PutHex(nValue, nNeeded > nDigits ? nNeeded : nDigits);
-}
-
-void CTextLine::PutDecimal(int nValue, int nWidth)
-{
-    char szDigits[12];
-    int nCount = 0;
-    // Work on the magnitude as unsigned so that INT_MIN has one.
-    unsigned nMagnitude = nValue < 0 ? 0u - static_cast<unsigned>(nValue)
-                                     : static_cast<unsigned>(nValue);
-    do
-    {
-        szDigits[nCount++] = static_cast<char>('0' + nMagnitude % 10);
-        nMagnitude /= 10;
-    } while (nMagnitude != 0);
-    if (nValue < 0)
-        szDigits[nCount++] = '-';
-    for (int i = nCount; i < nWidth; ++i)
-        *m_pNext++ = ' ';
-    while (nCount > 0)
-        *m_pNext++ = szDigits[--nCount];
-}
-
-void CTextLine::PutPadded(const char* pText, std::size_t nLength, std::size_t nWidth)
-{
-    Put(pText, nLength);
-    if (nLength < nWidth)
-    {
-        const std::size_t nPad = nWidth - nLength < Room() ? nWidth - nLength : Room();
-        std::memset(m_pNext, ' ', nPad);
-        m_pNext += nPad;
-    }
-}
-
-void CTextLine::PutBits(unsigned nWord)
-{
-    // Eight characters for each value of a byte.
-    struct SByteBits
-    {
-        char text[8];
-    };
     static const auto kTable = [] {
         struct STable
         {
-            SByteBits bits[256];
+            char text[256][8];
         } table{};
         for (unsigned n = 0; n < 256; ++n)
             for (int bit = 0; bit < 8; ++bit)
-                table.bits[n].text[bit] = (n >> (7 - bit)) & 1u ? '1' : '0';
+                table.text[n][bit] = (n >> (7 - bit)) & 1u ? '1' : '0';
         return table;
     }();
-    std::memcpy(m_pNext, kTable.bits[(nWord >> 8) & 0xFF].text, 8);
-    std::memcpy(m_pNext + 8, kTable.bits[nWord & 0xFF].text, 8);
-    m_pNext += 16;
+    return kTable.text[nValue & 0xFF];
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // The writers' one exception: a write that the file did not take whole.
@@ -20,14 +21,16 @@ public:
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
-    // Creates or empties the file; bText writes "\n" as the platform's line end.
+    // Creates the file or replaces its content; bText writes "\n" as the
+    // platform's line end.
     bool Open(const std::string& strPath, bool bText);
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_bOpen; }
     // Throws CWriteFailure when the file refuses bytes.
     void Write(const char* pData, std::size_t nLength);
     // Hands the buffered bytes to the file; throws CWriteFailure when refused.
     void Flush();
-    // Writes what is buffered and closes; false when any byte was refused.
+    // Writes what is buffered, cuts the file to what was written, and
+    // closes; false when any byte was refused.
     bool Close();
 
     // Room for nLength bytes at the end of the buffer, to be filled and then
@@ -36,7 +39,16 @@ public:
     void Commit(const char* pEnd) { m_nUsed = static_cast<std::size_t>(pEnd - m_Buffer); }
 
 private:
+    bool WriteBuffer(std::size_t nLength);
+
+#ifdef _WIN32
     std::FILE* m_pFile = nullptr;
+#else
+    int m_nFile = -1;
+    bool m_bRegular = false;
+    std::size_t m_nWritten = 0;
+#endif
+    bool m_bOpen = false;
     bool m_bFailed = false;
     std::size_t m_nUsed = 0;
     char m_Buffer[32768];
@@ -44,6 +56,7 @@ private:
 
 // One line of text output, built in place in the file's buffer without the
 // cost of printf. A line holds at most kMaxLength bytes; longer texts are cut.
+// The members are inline: the writers call them for every word.
 class CTextLine
 {
 public:
@@ -64,21 +77,81 @@ public:
     }
 
     void Put(char c) { *m_pNext++ = c; }
-    void Put(const char* pszText);
-    void Put(const char* pText, std::size_t nLength);
+    // A literal: its length is known where it is written.
+    template <std::size_t N>
+    void Put(const char (&szLiteral)[N])
+    {
+        std::memcpy(m_pNext, szLiteral, N - 1);
+        m_pNext += N - 1;
+    }
+    void Put(const char* pText, std::size_t nLength)
+    {
+        if (nLength > Room())
+            nLength = Room();
+        std::memcpy(m_pNext, pText, nLength);
+        m_pNext += nLength;
+    }
     // The low nDigits hexadecimal digits, upper case ("%0*X").
-    void PutHex(unsigned nValue, int nDigits);
-    // As many digits as the value needs, at least nDigits ("%0*X").
-    void PutHexAtLeast(unsigned nValue, int nDigits);
+    void PutHex(unsigned nValue, int nDigits)
+    {
+        for (int nShift = (nDigits - 1) * 4; nShift >= 0; nShift -= 4)
+            *m_pNext++ = "0123456789ABCDEF"[(nValue >> nShift) & 0xF];
+    }
+    // As many digits as the value needs, at least four ("%04X").
+    void PutHex4AtLeast(unsigned nValue)
+    {
+        int nDigits = 4;
+        while (nDigits < 8 && (nValue >> (4 * nDigits)) != 0)
+            ++nDigits;
+        PutHex(nValue, nDigits);
+    }
     // Signed decimal, right-aligned in nWidth places ("%*d").
-    void PutDecimal(int nValue, int nWidth = 0);
+    void PutDecimal(int nValue, int nWidth = 0)
+    {
+        char szDigits[12];
+        int nCount = 0;
+        // The magnitude is taken as unsigned so that INT_MIN has one.
+        unsigned nMagnitude = nValue < 0 ? 0u - static_cast<unsigned>(nValue)
+                                         : static_cast<unsigned>(nValue);
+        do
+        {
+            szDigits[nCount++] = static_cast<char>('0' + nMagnitude % 10);
+            nMagnitude /= 10;
+        } while (nMagnitude != 0);
+        if (nValue < 0)
+            szDigits[nCount++] = '-';
+        for (int i = nCount; i < nWidth; ++i)
+            *m_pNext++ = ' ';
+        while (nCount > 0)
+            *m_pNext++ = szDigits[--nCount];
+    }
     // Left-aligned and padded with blanks to nWidth ("%-*s").
-    void PutPadded(const char* pText, std::size_t nLength, std::size_t nWidth);
+    void PutPadded(const char* pText, std::size_t nLength, std::size_t nWidth)
+    {
+        Put(pText, nLength);
+        if (nLength < nWidth)
+        {
+            const std::size_t nPad = nWidth - nLength < Room() ? nWidth - nLength : Room();
+            std::memset(m_pNext, ' ', nPad);
+            m_pNext += nPad;
+        }
+    }
     // Bits 15 down to 0 of the word as '1' and '0'.
-    void PutBits(unsigned nWord);
+    void PutBits(unsigned nWord)
+    {
+        std::memcpy(m_pNext, ByteBits(nWord >> 8), 8);
+        std::memcpy(m_pNext + 8, ByteBits(nWord), 8);
+        m_pNext += 16;
+    }
 
 private:
-    std::size_t Room() const;
+    // Room left for text, keeping one byte for the line end.
+    std::size_t Room() const
+    {
+        return kMaxLength - 1 - static_cast<std::size_t>(m_pNext - m_pStart);
+    }
+    // The eight characters '1' and '0' of the low byte of nValue.
+    static const char* ByteBits(unsigned nValue);
 
     COutputFile& m_File;
     char* m_pStart;

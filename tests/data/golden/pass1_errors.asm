@@ -1,0 +1,6 @@
+        .ORIG xFFFD
+X       .FILL #1
+X       .FILL #2
+        .STRINGZ "ab"
+        .FILL #3
+        .END
