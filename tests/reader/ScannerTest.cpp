@@ -208,7 +208,7 @@ const CTokenCase kTokenCases[] = {
     {"HighBytesAreCharacterTokens", "\x80 \xff", V{"CHAR 128", "CHAR 255"}},
     {"LoneWhiteSpaceCharactersAreSkipped", "HALT \t \v \f \r HALT", V{"HALT", "HALT"}},
     {"TwoCarriageReturnsFormABadWord", "HALT \r\r HALT", V{"HALT", "BADWORD \r\r", "HALT"}},
-    {"CarriageReturnNextToAWordIsPartOfIt", "A\r B \fC D\v", V{"BADWORD A\r", "BADWORD \fC", "BADWORD D\v"}},
+    {"CarriageReturnNextToAWordIsPartOfIt", "A\r B \fC D\v", V{"BADWORD A\r", "LABEL B", "BADWORD \fC", "BADWORD D\v"}},
     // The token text of a bad word shows only up to its first zero byte.
     {"LoneZeroByteIsABadWord", std::string("HALT \0 HALT", 11), V{"HALT", "BADWORD ", "HALT"}},
     {"ZeroByteInsideAWordKeepsItOneWord", std::string("A\0B HALT", 8), V{"BADWORD A", "HALT"}},
