@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 #include "StatementKind.h"
 #include "translate/MessageSink.h"
+#include "translate/Paths.h"
 
 #include <algorithm>
 #include <climits>
@@ -97,15 +98,21 @@ void CAssembler::RunPass2()
         statement.Resolve();
 }
 
-bool CAssembler::WriteOutputFiles(const std::string& strBasePath)
+bool CAssembler::WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath)
 {
+    // An output that is the source itself (a source called prog.bin, say)
+    // counts as one that cannot be opened, so the source is never replaced.
+    const auto open = [&](COutputFile& file, const char* pszExtension, bool bText) {
+        const std::string strPath = strBasePath + pszExtension;
+        return !IsSameFile(strPath, strSourcePath) && file.Open(strPath, bText);
+    };
     COutputFile obj, bin, hex, sym, lst;
     // All five are created, even when one of them cannot be.
-    bool bOk = obj.Open(strBasePath + ".obj", false);
-    bOk = bin.Open(strBasePath + ".bin", true) && bOk;
-    bOk = hex.Open(strBasePath + ".hex", true) && bOk;
-    bOk = sym.Open(strBasePath + ".sym", true) && bOk;
-    bOk = lst.Open(strBasePath + ".lst", true) && bOk;
+    bool bOk = open(obj, ".obj", false);
+    bOk = open(bin, ".bin", true) && bOk;
+    bOk = open(hex, ".hex", true) && bOk;
+    bOk = open(sym, ".sym", true) && bOk;
+    bOk = open(lst, ".lst", true) && bOk;
     if (bOk)
     {
         try

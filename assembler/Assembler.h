@@ -33,8 +33,9 @@ public:
 
     void RunPass2();
     // Writes NAME.obj, .bin, .hex, .sym and .lst for the base path NAME;
-    // false when any of them could not be opened or written.
-    bool WriteOutputFiles(const std::string& strBasePath);
+    // false when any of them could not be opened or written. None of them
+    // may replace the source file, when one is named.
+    bool WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath = "");
     void WriteSymbolFile(COutputFile& file) const;
 
     int GetLocation() const { return m_nLocation; }

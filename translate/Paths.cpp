@@ -21,6 +21,8 @@ void StripExtension(std::string& strPath)
 
 bool IsSameFile(const std::string& strFirst, const std::string& strSecond)
 {
+    if (strFirst.empty() || strSecond.empty())
+        return false;
 #ifdef _WIN32
     return strFirst == strSecond;
 #else

@@ -10,18 +10,6 @@
 
 namespace
 {
-const char* const kOutputExtensions[] = {".obj", ".bin", ".hex", ".sym", ".lst"};
-
-// An output named like the source (a source called prog.bin, say) would
-// replace it; that counts as an output that cannot be written.
-bool WouldReplaceSource(const std::string& strSource, const std::string& strBase)
-{
-    for (const char* pszExtension : kOutputExtensions)
-        if (IsSameFile(strSource, strBase + pszExtension))
-            return true;
-    return false;
-}
-
 void RunPasses(CTranslateTarget& target, const std::string& strPath)
 {
     CAssembler& assembler = *target.m_pAssembler;
@@ -44,7 +32,7 @@ void RunPasses(CTranslateTarget& target, const std::string& strPath)
 
     std::string strBase = strPath;
     StripExtension(strBase);
-    if (WouldReplaceSource(strPath, strBase) || !assembler.WriteOutputFiles(strBase))
+    if (!assembler.WriteOutputFiles(strBase, strPath))
         target.m_nErrors = -2;
 }
 } // namespace

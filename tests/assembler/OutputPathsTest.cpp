@@ -71,4 +71,24 @@ TEST(OutputPaths, DoubleExtensionKeepsAllButTheLast)
     for (const char* pszExtension : kOutputExtensions)
         EXPECT_TRUE(FileExists(folder.File(std::string("prog.tar") + pszExtension))) << pszExtension;
 }
+TEST(OutputPaths, LongerOutputsOfAnEarlierRunAreReplacedWhole)
+{
+    const std::string strProgram = ProgramAt3000("LOOP ADD R1, R1, #-1\nBRp LOOP\nHALT");
+    CTempDir folder;
+    WriteFileBytes(folder.File("prog.asm"), strProgram);
+    for (const char* pszExtension : kOutputExtensions)
+        WriteFileBytes(folder.File(std::string("prog") + pszExtension), std::string(100000, 'Z'));
+
+    const SAssembly assembly = AssemblePath(folder.File("prog.asm"));
+    ASSERT_EQ(assembly.nResult, 0);
+    EXPECT_EQ(assembly.Output(".obj").strBytes, std::string("\x30\x00\x12\x7F\x03\xFE\xF0\x25", 8));
+    EXPECT_EQ(assembly.Output(".hex").strBytes, "3000\n127F\n03FE\nF025\n");
+    EXPECT_EQ(assembly.Output(".bin").strBytes,
+              "0011000000000000\n0001001001111111\n0000001111111110\n1111000000100101\n");
+    EXPECT_EQ(assembly.Output(".sym").strBytes,
+              "//Symbol Name\t\tPage Address\n//----------------\t------------\n"
+              "//\tLOOP                    3000\n");
+    EXPECT_EQ(assembly.Lines(".lst").size(), 4u);
+    EXPECT_EQ(assembly.Output(".lst").strBytes.find('Z'), std::string::npos);
+}
 } // namespace

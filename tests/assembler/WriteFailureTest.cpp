@@ -168,4 +168,53 @@ TEST_P(SourceInOutputsPlace, OtherOutputsAreCreatedEmpty)
 
 INSTANTIATE_TEST_SUITE_P(EachOutput, SourceInOutputsPlace, testing::ValuesIn(kOutputExtensions),
                          OutputName);
+
+TEST(WriteFailure, ListingThatIsASymbolicLinkToTheSourceKeepsTheSource)
+{
+    CTempDir folder;
+    const std::string strSource = folder.File("prog.asm");
+    WriteFileBytes(strSource, kProgram);
+    ASSERT_EQ(::symlink("prog.asm", folder.File("prog.lst").c_str()), 0);
+
+    CRecordingTarget target;
+    EXPECT_EQ(Assemble(strSource, target), -2);
+    EXPECT_EQ(ReadFileBytes(strSource), kProgram);
+}
+
+TEST(WriteFailure, ObjectFileThatIsAHardLinkToTheSourceKeepsTheSource)
+{
+    CTempDir folder;
+    const std::string strSource = folder.File("prog.asm");
+    WriteFileBytes(strSource, kProgram);
+    ASSERT_EQ(::link(strSource.c_str(), folder.File("prog.obj").c_str()), 0);
+
+    CRecordingTarget target;
+    EXPECT_EQ(Assemble(strSource, target), -2);
+    EXPECT_EQ(ReadFileBytes(strSource), kProgram);
+}
+
+// Earlier outputs longer than the new ones: after a failure each file holds
+// only the start of its new content, never a tail of the old one.
+TEST_F(FullDevice, FailureLeavesNoTailOfTheOldOutputs)
+{
+    const SAssembly clean = AssembleSource(kProgram);
+    ASSERT_EQ(clean.nResult, 0);
+
+    CTempDir folder;
+    const std::string strSource = folder.File("prog.asm");
+    WriteFileBytes(strSource, kProgram);
+    for (const char* pszExtension : {".obj", ".bin", ".hex", ".sym"})
+        WriteFileBytes(folder.File(std::string("prog") + pszExtension), std::string(100000, 'Z'));
+    ASSERT_EQ(::symlink("/dev/full", folder.File("prog.lst").c_str()), 0);
+
+    CRecordingTarget target;
+    EXPECT_EQ(Assemble(strSource, target), -2);
+    for (const char* pszExtension : {".obj", ".bin", ".hex", ".sym"})
+    {
+        const std::string strBytes = ReadFileBytes(folder.File(std::string("prog") + pszExtension));
+        const std::string& strNew = clean.Output(pszExtension).strBytes;
+        EXPECT_EQ(strBytes.find('Z'), std::string::npos) << pszExtension << " keeps old bytes";
+        EXPECT_EQ(strNew.compare(0, strBytes.size(), strBytes), 0) << pszExtension << ": " << strBytes;
+    }
+}
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@ const std::string kOrigin = ".ORIG x3000\n";
 // A field that carries no meaning for the statement's kind.
 constexpr int kAny = INT_MIN;
 
-// ---------------------------------------------------------------------------
 // What the statement forms hand on.
 
 struct CStatementCase
@@ -199,7 +199,6 @@ TEST(ReaderGrammar, LabelTakesTheLineOfItsStatement)
     EXPECT_EQ(statements[3].nAddress, 0x3006);
 }
 
-// ---------------------------------------------------------------------------
 // Operand checks: each statement on line 2 of a program that is otherwise
 // correct. The operand that does not fit is one that cannot begin a
 // statement, so recovery discards it without a further message.
@@ -285,7 +284,6 @@ const CMessageCase kOperandCases[] = {
 INSTANTIATE_TEST_SUITE_P(, ReaderGrammarOperandChecks, testing::ValuesIn(kOperandCases),
                          [](const testing::TestParamInfo<CMessageCase>& info) { return info.param.pszName; });
 
-// ---------------------------------------------------------------------------
 // Recovery: whole files, the messages in order, and what reached the
 // assembler. An error statement is placed like any other and takes one word.
 

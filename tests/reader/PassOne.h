@@ -7,7 +7,7 @@
 
 #include "assembler/Assembler.h"
 
-#include <climits>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
