@@ -270,6 +270,16 @@ TEST(ReaderScanner, EachTokenCarriesItsLine)
     EXPECT_EQ(scan.Scanner().CurrentLine(), 7);
 }
 
+TEST(ReaderScanner, BlankLinesWithWhiteSpaceAndIndentedCommentsCount)
+{
+    CScan scan("A\n  \t\n\t B\r\n   \r\n  ; note\n\t// note\n  \n\r C\n \f\n   D");
+    std::vector<std::pair<std::string, int>> lines;
+    for (const CToken& token : scan.Tokens())
+        lines.emplace_back(token.strTokenText, token.nLine);
+    const std::vector<std::pair<std::string, int>> expected = {{"A", 1}, {"B", 3}, {"C", 8}, {"D", 10}};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(ReaderScanner, LineAtEndOfInputIsOnePlusTheLineEnds)
 {
     const struct
