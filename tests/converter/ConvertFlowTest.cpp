@@ -41,7 +41,7 @@ struct SRun
     Messages messages;
 };
 
-SRun Run(const std::string& strPath, int nBase)
+SRun ConvertPath(const std::string& strPath, int nBase)
 {
     CRecordingTarget target;
     const int nResult = ConvertFile(target, strPath, nBase);
@@ -55,7 +55,7 @@ TEST(ConvertFlow, CleanConversionReportsStartAndCount)
     CTempDir dir;
     const std::string strSource = dir.File("prog.hex");
     WriteFileBytes(strSource, "3000\nF025\n");
-    const SRun run = Run(strSource, 16);
+    const SRun run = ConvertPath(strSource, 16);
     EXPECT_EQ(run.nResult, 0);
     EXPECT_EQ(run.messages, (Messages{Starting(strSource, 16), Complete(0)}));
     EXPECT_EQ(ReadFileBytes(dir.File("prog.obj")), "\x30\x00\xF0\x25"s);
@@ -66,7 +66,7 @@ TEST(ConvertFlow, BaseTwoIsNamedInTheStartLine)
     CTempDir dir;
     const std::string strSource = dir.File("prog.bin");
     WriteFileBytes(strSource, "0011000000000000\n");
-    const SRun run = Run(strSource, 2);
+    const SRun run = ConvertPath(strSource, 2);
     EXPECT_EQ(run.nResult, 0);
     EXPECT_EQ(run.messages, (Messages{Starting(strSource, 2), Complete(0)}));
     EXPECT_EQ(ReadFileBytes(dir.File("prog.obj")), "\x30\x00"s);
@@ -77,7 +77,7 @@ TEST(ConvertFlow, ErrorLinesStandBetweenStartAndCount)
     CTempDir dir;
     const std::string strSource = dir.File("prog.hex");
     WriteFileBytes(strSource, "3000\nzz\n101\nF025\n");
-    const SRun run = Run(strSource, 16);
+    const SRun run = ConvertPath(strSource, 16);
     EXPECT_EQ(run.nResult, 2);
     EXPECT_EQ(run.messages, (Messages{Starting(strSource, 16), Error(2, "Unexpected character 'z'"),
                                       Error(3, "Expected 4 hex digits, found 3"), Complete(2)}));
@@ -89,7 +89,7 @@ TEST(ConvertFlow, TooLongLineIsCountedAsAnError)
     CTempDir dir;
     const std::string strSource = dir.File("prog.hex");
     WriteFileBytes(strSource, "3000\n" + std::string(1023, ' ') + "\nF025\n");
-    const SRun run = Run(strSource, 16);
+    const SRun run = ConvertPath(strSource, 16);
     EXPECT_EQ(run.nResult, 1);
     EXPECT_EQ(run.messages, (Messages{Starting(strSource, 16),
                                       Error(2, "Line exceeds maximum length of 1023 characters"),
@@ -101,7 +101,7 @@ TEST(ConvertFlow, MissingInputStillCreatesAnEmptyObjectFile)
 {
     CTempDir dir;
     WriteFileBytes(dir.File("prog.obj"), "words of an earlier run");
-    const SRun run = Run(dir.File("prog.hex"), 16);
+    const SRun run = ConvertPath(dir.File("prog.hex"), 16);
     EXPECT_EQ(run.nResult, -1);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_TRUE(FileExists(dir.File("prog.obj")));
@@ -113,7 +113,7 @@ TEST(ConvertFlow, UnwritableObjectFileGivesWriteStatus)
     CTempDir dir;
     WriteFileBytes(dir.File("prog.hex"), "3000\n");
     ASSERT_EQ(::mkdir(dir.File("prog.obj").c_str(), 0755), 0);
-    const SRun run = Run(dir.File("prog.hex"), 16);
+    const SRun run = ConvertPath(dir.File("prog.hex"), 16);
     EXPECT_EQ(run.nResult, -2);
     EXPECT_TRUE(run.messages.empty());
 }
@@ -122,7 +122,7 @@ TEST(ConvertFlow, BothFailuresGiveWriteStatus)
 {
     CTempDir dir;
     ASSERT_EQ(::mkdir(dir.File("prog.obj").c_str(), 0755), 0);
-    const SRun run = Run(dir.File("prog.hex"), 16);
+    const SRun run = ConvertPath(dir.File("prog.hex"), 16);
     EXPECT_EQ(run.nResult, -2);
     EXPECT_TRUE(run.messages.empty());
 }
@@ -132,7 +132,7 @@ TEST(ConvertFlow, DirectoryAsInputGivesReadStatus)
     CTempDir dir;
     const std::string strSource = dir.File("prog.hex");
     ASSERT_EQ(::mkdir(strSource.c_str(), 0755), 0);
-    const SRun run = Run(strSource, 16);
+    const SRun run = ConvertPath(strSource, 16);
     EXPECT_EQ(run.nResult, -1);
     // No row was read, so no error line and no count line; at most the start line.
     for (const auto& message : run.messages)
@@ -146,7 +146,7 @@ TEST(ConvertFlow, FullDeviceGivesWriteStatusAfterTheStartLine)
     const std::string strSource = dir.File("prog.hex");
     WriteFileBytes(strSource, "3000\nF025\n");
     ASSERT_EQ(::symlink("/dev/full", dir.File("prog.obj").c_str()), 0);
-    const SRun run = Run(strSource, 16);
+    const SRun run = ConvertPath(strSource, 16);
     EXPECT_EQ(run.nResult, -2);
     EXPECT_EQ(run.messages, (Messages{Starting(strSource, 16)}));
 }
@@ -155,7 +155,7 @@ TEST(ConvertFlow, ConvertingTheObjectFileItselfIsRefused)
 {
     CTempDir dir;
     WriteFileBytes(dir.File("prog.obj"), "3000\n");
-    const SRun run = Run(dir.File("prog.obj"), 16);
+    const SRun run = ConvertPath(dir.File("prog.obj"), 16);
     EXPECT_EQ(run.nResult, -2);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(ReadFileBytes(dir.File("prog.obj")), "3000\n");
@@ -166,7 +166,7 @@ TEST(ConvertFlow, ObjectFileLinkedToTheInputIsRefused)
     CTempDir dir;
     WriteFileBytes(dir.File("prog.hex"), "3000\n");
     ASSERT_EQ(::symlink("prog.hex", dir.File("prog.obj").c_str()), 0);
-    const SRun run = Run(dir.File("prog.hex"), 16);
+    const SRun run = ConvertPath(dir.File("prog.hex"), 16);
     EXPECT_EQ(run.nResult, -2);
     EXPECT_EQ(ReadFileBytes(dir.File("prog.hex")), "3000\n");
 }
@@ -185,7 +185,7 @@ TEST(ConvertFlow, ObjectFileIsNamedAfterTheSourceWithoutItsExtension)
         CTempDir dir;
         ASSERT_EQ(::mkdir(dir.File("my.dir").c_str(), 0755), 0);
         WriteFileBytes(dir.File(names.first), "F025\n");
-        EXPECT_EQ(Run(dir.File(names.first), 16).nResult, 0);
+        EXPECT_EQ(ConvertPath(dir.File(names.first), 16).nResult, 0);
         EXPECT_EQ(ReadFileBytes(dir.File(names.second)), "\xF0\x25"s);
         EXPECT_FALSE(FileExists(dir.File("my.obj")));
     }
