@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -142,14 +143,32 @@ void CAssembler::WriteSymbolFile(COutputFile& file) const
 {
     static const char kHeader[] = "//Symbol Name\t\tPage Address\n//----------------\t------------\n";
     file.Write(kHeader, sizeof kHeader - 1);
-    std::vector<const CSymbolTable::value_type*> rows;
+    // Sorted on the first eight bytes read as one big-endian number, padded
+    // with zeros, which never orders two names against their bytes; only
+    // ties compare in full.
+    struct SRow
+    {
+        std::uint64_t nKey;
+        const CSymbolTable::value_type* pSymbol;
+    };
+    std::vector<SRow> rows;
     rows.reserve(m_Symbols.size());
     for (const auto& symbol : m_Symbols)
-        rows.push_back(&symbol);
-    std::sort(rows.begin(), rows.end(),
-              [](const auto* pFirst, const auto* pSecond) { return pFirst->first < pSecond->first; });
-    for (const auto* pSymbol : rows)
     {
+        std::uint64_t nKey = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            nKey = nKey << 8 |
+                   (i < symbol.first.size() ? static_cast<unsigned char>(symbol.first[i]) : 0u);
+        rows.push_back({nKey, &symbol});
+    }
+    std::sort(rows.begin(), rows.end(), [](const SRow& first, const SRow& second) {
+        if (first.nKey != second.nKey)
+            return first.nKey < second.nKey;
+        return first.pSymbol->first < second.pSymbol->first;
+    });
+    for (const SRow& row : rows)
+    {
+        const auto* pSymbol = row.pSymbol;
         CTextLine line(file);
         line.Put("//\t");
         line.PutPadded(pSymbol->first.data(), pSymbol->first.size(), 24);

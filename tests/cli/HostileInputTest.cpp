@@ -324,10 +324,10 @@ std::vector<SHostileRow> HostileRows()
 
         // The whole memory, and one word more.
         {"SixtyFiveThousandFiveHundredThirtySixWords", "assemble",
-         File("full.asm", [] { return ".ORIG x0000\n" + Repeat("NOP\n", 65536) + ".END\n"; }), 0, CleanAssembly, "",
-         ObjectIs("full.obj", std::string(2 * 65537, '\0'))},
+         File("full.asm", [] { return ".ORIG x0000\n" + Repeat("RTI\n", 65536) + ".END\n"; }), 0, CleanAssembly, "",
+         ObjectIs("full.obj", [] { return "\x00\x00"s + Repeat("\x80\x00"s, 65536); })},
         {"OneWordBeyondMemory", "assemble",
-         File("beyond.asm", [] { return ".ORIG x0000\n" + Repeat("NOP\n", 65536 + 100) + ".END\n"; }), 1,
+         File("beyond.asm", [] { return ".ORIG x0000\n" + Repeat("RTI\n", 65536 + 100) + ".END\n"; }), 1,
          AssembledWithErrors("Line 65538: Instruction uses memory beyond memory location xFFFF\n", 1), "", nullptr},
 
         // Bytes that are not UTF-8.

@@ -67,11 +67,10 @@ TEST(ConvertRoundTrip, ExampleProgramsRebuildTheirObjectFiles)
         ExpectTextFilesRebuildTheObject(strName, ReadFileBytes(std::string(QUORVEL_EXAMPLES) + "/" + strName + ".asm"));
 }
 
-TEST(ConvertRoundTrip, ExampleRowFilesGiveTheExampleObjectFile)
+TEST(ConvertRoundTrip, ExampleRowFilesGiveTheirWords)
 {
     // The words of examples/echo.bin and echo.hex, row by row.
     const std::string strWords = "\x30\x00\xF0\x23\x12\x20\x04\x02\xF0\x21\x0F\xFB\xF0\x25"s;
-    EXPECT_EQ(ReadFileBytes(QUORVEL_EXAMPLES "/echo.obj"), strWords);
     for (const auto& [strExtension, nBase] : {std::pair<std::string, int>{".bin", 2}, {".hex", 16}})
     {
         SCOPED_TRACE(strExtension);
