@@ -53,22 +53,37 @@ int CConverter::Convert()
     const unsigned nDigitBits = bBinary ? 1 : 4;
     const char* const pszUnit = bBinary ? "bits" : "hex digits";
 
+    // What each byte is in a row of this base: a digit's value, or one of
+    // the classes below. Made from IsValidCharacter, so the two never differ.
+    enum : signed char { kSpace = -1, kRowEnd = -2, kUnexpected = -3 };
+    signed char classes[256];
+    for (int n = 0; n < 256; ++n)
+    {
+        const char c = static_cast<char>(n);
+        if (c == ';' || c == '\0')
+            classes[n] = kRowEnd; // a comment, or a NUL past which the text is not read
+        else if (!IsValidCharacter(c))
+            classes[n] = kUnexpected;
+        else if (IsSpace(c))
+            classes[n] = kSpace;
+        else
+            classes[n] = static_cast<signed char>(DigitValue(ToUpper(c)));
+    }
+
     int nLine = 0;
     int nErrors = 0;
-    // One byte more than the longest line with its line end, so that an
-    // overlong line shows as a read that ended without one.
-    char szLine[kMaxLineLength + 2];
     bool bTooLong = false;
     try
     {
-        for (;;)
+        const char* pLine;
+        std::size_t nRead;
+        // One byte more than the longest line with its line end, so that an
+        // overlong line shows as a read that ended without one.
+        while (m_Input.NextLine(pLine, nRead, kMaxLineLength + 1))
         {
-            const std::size_t nRead = m_Input.ReadLine(szLine, kMaxLineLength + 1);
-            if (nRead == 0)
-                break;
             if (nLine < INT_MAX)
                 ++nLine;
-            if (nRead == kMaxLineLength + 1 && szLine[kMaxLineLength] != '\n')
+            if (nRead == kMaxLineLength + 1 && pLine[kMaxLineLength] != '\n')
             {
                 // The rest of the file is not read; the words so far stay.
                 ReportMessage(nLine, "Line exceeds maximum length of %d characters",
@@ -77,25 +92,27 @@ int CConverter::Convert()
                 break;
             }
 
-            // The row ends at a comment, or at a NUL byte, past which the
-            // line's text is not read.
             int nDigits = 0;
             unsigned nWord = 0;
             bool bRejected = false;
-            for (std::size_t i = 0; i < nRead && szLine[i] != ';' && szLine[i] != '\0'; ++i)
+            for (std::size_t i = 0; i < nRead; ++i)
             {
-                const char c = szLine[i];
-                if (!IsValidCharacter(c))
+                const signed char nClass = classes[static_cast<unsigned char>(pLine[i])];
+                if (nClass >= 0)
+                {
+                    nWord = (nWord << nDigitBits) + static_cast<unsigned>(nClass);
+                    ++nDigits;
+                    continue;
+                }
+                if (nClass == kSpace)
+                    continue;
+                if (nClass == kUnexpected)
                 {
                     ReportMessage(nLine, "Unexpected character '%c'",
-                                  static_cast<unsigned char>(c));
+                                  static_cast<unsigned char>(pLine[i]));
                     bRejected = true;
-                    break;
                 }
-                if (IsSpace(c))
-                    continue;
-                nWord = (nWord << nDigitBits) + DigitValue(ToUpper(c));
-                ++nDigits;
+                break;
             }
             if (bRejected)
             {

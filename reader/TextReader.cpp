@@ -1,6 +1,5 @@
 #include "TextReader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #ifndef _WIN32
@@ -47,9 +46,8 @@ bool CTextReader::Open(const std::string& strPath)
 {
     Close();
     m_pFile = OpenForReading(strPath);
-    m_nRawPos = m_nRawEnd = 0;
-    m_nLinePos = m_nLineEnd = 0;
-    m_bAtEnd = m_bFailed = false;
+    m_nPos = m_nEnd = 0;
+    m_bPendingReturn = m_bAtEnd = m_bFailed = false;
     return m_pFile != nullptr;
 }
 
@@ -60,87 +58,94 @@ void CTextReader::Close()
     m_pFile = nullptr;
 }
 
-// Refills the raw buffer, keeping its last nKeep bytes in front.
-bool CTextReader::FillRaw(std::size_t nKeep)
+// Moves the unread bytes to the front, reads more behind them and
+// translates the new bytes in place (a line end only ever gets shorter).
+// False when nothing could be added: the end of the file, or a read error.
+bool CTextReader::Fill()
 {
     if (m_pFile == nullptr || m_bAtEnd || m_bFailed)
         return false;
-    std::memmove(m_Raw, m_Raw + m_nRawEnd - nKeep, nKeep);
-    m_nRawPos = 0;
-    m_nRawEnd = nKeep;
-    const std::size_t nRead = std::fread(m_Raw + nKeep, 1, kRawSize - nKeep, m_pFile);
-    m_nRawEnd += nRead;
-    if (nRead == 0)
+    std::memmove(m_Buffer, m_Buffer + m_nPos, m_nEnd - m_nPos);
+    m_nEnd -= m_nPos;
+    m_nPos = 0;
+    const std::size_t nStart = m_nEnd;
+    for (;;)
     {
-        if (std::ferror(m_pFile))
-            m_bFailed = true;
-        else
-            m_bAtEnd = true;
-        return false;
+        std::size_t nRaw = m_nEnd;
+        if (m_bPendingReturn)
+        {
+            m_Buffer[nRaw++] = '\r';
+            m_bPendingReturn = false;
+        }
+        const std::size_t nRead = std::fread(m_Buffer + nRaw, 1, kBufferSize - nRaw, m_pFile);
+        if (nRead == 0)
+        {
+            if (std::ferror(m_pFile))
+                m_bFailed = true;
+            else
+                m_bAtEnd = true;
+            // A carriage return at the very end of the file stays.
+            m_nEnd = nRaw;
+            return m_nEnd > nStart;
+        }
+        const char* pSource = m_Buffer + m_nEnd;
+        const char* const pStop = m_Buffer + nRaw + nRead;
+        char* pTarget = m_Buffer + m_nEnd;
+        while (pSource < pStop)
+        {
+            const char* pReturn = static_cast<const char*>(
+                std::memchr(pSource, '\r', static_cast<std::size_t>(pStop - pSource)));
+            const char* const pRunEnd = pReturn ? pReturn : pStop;
+            if (pTarget != pSource)
+                std::memmove(pTarget, pSource, static_cast<std::size_t>(pRunEnd - pSource));
+            pTarget += pRunEnd - pSource;
+            pSource = pRunEnd;
+            if (pReturn == nullptr)
+                break;
+            if (pReturn + 1 == pStop)
+            {
+                m_bPendingReturn = true;
+                pSource = pStop;
+                break;
+            }
+            if (pReturn[1] != '\n')
+                *pTarget++ = '\r';
+            pSource = pReturn + 1;
+        }
+        m_nEnd = static_cast<std::size_t>(pTarget - m_Buffer);
+        // A read of a single carriage return adds nothing yet: read on.
+        if (m_nEnd > nStart)
+            return true;
     }
-    return true;
 }
 
 std::size_t CTextReader::Read(char* pBuffer, std::size_t nMax)
 {
-    std::size_t nOut = 0;
-    while (nOut < nMax)
+    if (m_nPos == m_nEnd && !Fill())
+        return 0;
+    const std::size_t nCopy = m_nEnd - m_nPos < nMax ? m_nEnd - m_nPos : nMax;
+    std::memcpy(pBuffer, m_Buffer + m_nPos, nCopy);
+    m_nPos += nCopy;
+    return nCopy;
+}
+
+bool CTextReader::NextLine(const char*& pLine, std::size_t& nLength, std::size_t nMax)
+{
+    if (nMax > kMaxLine)
+        nMax = kMaxLine;
+    for (;;)
     {
-        if (m_nRawPos == m_nRawEnd && !FillRaw(0))
-            break;
-        if (m_Raw[m_nRawPos] == '\r')
+        const std::size_t nAvailable = m_nEnd - m_nPos;
+        const std::size_t nLook = nAvailable < nMax ? nAvailable : nMax;
+        const char* pStart = m_Buffer + m_nPos;
+        const void* pFeed = std::memchr(pStart, '\n', nLook);
+        if (pFeed != nullptr || nAvailable >= nMax || !Fill())
         {
-            // Whether this carriage return ends a line depends on the byte
-            // after it, which may still be in the file.
-            if (m_nRawPos + 1 == m_nRawEnd)
-                FillRaw(1);
-            if (m_nRawPos + 1 < m_nRawEnd && m_Raw[m_nRawPos + 1] == '\n')
-            {
-                ++m_nRawPos;
-                continue;
-            }
-            pBuffer[nOut++] = '\r';
-            ++m_nRawPos;
-            continue;
+            nLength = pFeed ? static_cast<std::size_t>(static_cast<const char*>(pFeed) - pStart) + 1
+                            : nLook;
+            pLine = m_Buffer + m_nPos;
+            m_nPos += nLength;
+            return nLength != 0;
         }
-        const std::size_t nAvailable = std::min(m_nRawEnd - m_nRawPos, nMax - nOut);
-        const char* pStart = m_Raw + m_nRawPos;
-        const void* pReturn = std::memchr(pStart, '\r', nAvailable);
-        const std::size_t nRun =
-            pReturn ? static_cast<std::size_t>(static_cast<const char*>(pReturn) - pStart)
-                    : nAvailable;
-        std::memcpy(pBuffer + nOut, pStart, nRun);
-        nOut += nRun;
-        m_nRawPos += nRun;
     }
-    return nOut;
-}
-
-bool CTextReader::FillLine()
-{
-    m_nLinePos = 0;
-    m_nLineEnd = Read(m_Line, sizeof m_Line);
-    return m_nLineEnd != 0;
-}
-
-std::size_t CTextReader::ReadLine(char* pBuffer, std::size_t nMax)
-{
-    std::size_t nOut = 0;
-    while (nOut < nMax)
-    {
-        if (m_nLinePos == m_nLineEnd && !FillLine())
-            break;
-        const std::size_t nAvailable = std::min(m_nLineEnd - m_nLinePos, nMax - nOut);
-        const char* pStart = m_Line + m_nLinePos;
-        const void* pFeed = std::memchr(pStart, '\n', nAvailable);
-        const std::size_t nRun =
-            pFeed ? static_cast<std::size_t>(static_cast<const char*>(pFeed) - pStart) + 1
-                  : nAvailable;
-        std::memcpy(pBuffer + nOut, pStart, nRun);
-        nOut += nRun;
-        m_nLinePos += nRun;
-        if (pFeed != nullptr)
-            break;
-    }
-    return nOut;
 }

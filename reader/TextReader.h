@@ -26,28 +26,29 @@ public:
     // after a read error (Failed tells which).
     std::size_t Read(char* pBuffer, std::size_t nMax);
 
-    // Reads one line like fgets: at most nMax bytes, stopping after a line
-    // feed. Returns the number of bytes stored (0 when nothing was left).
-    std::size_t ReadLine(char* pBuffer, std::size_t nMax);
+    // The next line, like fgets would read it into a buffer of nMax + 1
+    // bytes: at most nMax bytes, ending after the first line feed. The view
+    // stays valid until the next call. False when nothing is left.
+    bool NextLine(const char*& pLine, std::size_t& nLength, std::size_t nMax);
 
     bool AtEnd() const { return m_bAtEnd; }
     bool Failed() const { return m_bFailed; }
 
-private:
-    bool FillRaw(std::size_t nKeep);
-    bool FillLine();
+    // The longest line NextLine can hand out whole.
+    static constexpr std::size_t kMaxLine = 4096;
 
-    static constexpr std::size_t kRawSize = 8192;
+private:
+    bool Fill();
+
+    static constexpr std::size_t kBufferSize = 65536;
 
     std::FILE* m_pFile = nullptr;
-    char m_Raw[kRawSize + 1];
-    std::size_t m_nRawPos = 0;
-    std::size_t m_nRawEnd = 0;
+    // Translated bytes from m_nPos to m_nEnd. A carriage return that ended
+    // the last read waits in m_bPendingReturn for the byte after it.
+    char m_Buffer[kBufferSize];
+    std::size_t m_nPos = 0;
+    std::size_t m_nEnd = 0;
+    bool m_bPendingReturn = false;
     bool m_bAtEnd = false;
     bool m_bFailed = false;
-
-    // Translated bytes waiting for ReadLine.
-    char m_Line[kRawSize];
-    std::size_t m_nLinePos = 0;
-    std::size_t m_nLineEnd = 0;
 };
