@@ -5,9 +5,7 @@
 #include "translate/MessageSink.h"
 #include "translate/Paths.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -61,36 +59,37 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     }
 }
 
-void CAssembler::DefineLabel(const std::string& strName, int nLine, int nAddress)
+void CAssembler::DefineLabel(std::string_view name, int nLine, int nAddress)
 {
     if (nAddress == -1)
         nAddress = m_nLocation;
-    const auto result = m_Symbols.try_emplace(strName, nAddress, nLine);
-    if (!result.second)
+    const auto [nIndex, bNew] = m_Symbols.Insert(name, nAddress, nLine);
+    if (!bNew)
         ReportMessage(nLine, "Duplicate label '%s' found with label on line %d",
-                      strName.c_str(), result.first->second.second);
+                      m_Symbols[nIndex].strName.c_str(), m_Symbols[nIndex].nLine);
     // Only the listing asks for labels by address, and it is written only
     // when every address lies in memory.
     if (nAddress < 0 || nAddress > 0xFFFF)
         return;
     if (m_LabelsByAddress.empty())
-        m_LabelsByAddress.resize(0x10000);
-    if (m_LabelsByAddress[static_cast<std::size_t>(nAddress)] == nullptr)
-        m_LabelsByAddress[static_cast<std::size_t>(nAddress)] = &result.first->first;
+        m_LabelsByAddress.resize(0x10000, -1);
+    int& nFirst = m_LabelsByAddress[static_cast<std::size_t>(nAddress)];
+    if (nFirst < 0)
+        nFirst = nIndex;
 }
 
-int CAssembler::LookupLabel(const std::string& strName) const
+int CAssembler::LookupLabel(std::string_view name) const
 {
-    const auto it = m_Symbols.find(strName);
-    return it == m_Symbols.end() ? -1 : it->second.first;
+    const int nIndex = m_Symbols.Find(name);
+    return nIndex < 0 ? -1 : m_Symbols[nIndex].nAddress;
 }
 
 const std::string& CAssembler::FindLabelAt(int nAddress) const
 {
     if (nAddress < 0 || static_cast<std::size_t>(nAddress) >= m_LabelsByAddress.size() ||
-        m_LabelsByAddress[static_cast<std::size_t>(nAddress)] == nullptr)
+        m_LabelsByAddress[static_cast<std::size_t>(nAddress)] < 0)
         return kNoLabel;
-    return *m_LabelsByAddress[static_cast<std::size_t>(nAddress)];
+    return m_Symbols[m_LabelsByAddress[static_cast<std::size_t>(nAddress)]].strName;
 }
 
 void CAssembler::RunPass2()
@@ -143,36 +142,13 @@ void CAssembler::WriteSymbolFile(COutputFile& file) const
 {
     static const char kHeader[] = "//Symbol Name\t\tPage Address\n//----------------\t------------\n";
     file.Write(kHeader, sizeof kHeader - 1);
-    // Sorted on the first eight bytes read as one big-endian number, padded
-    // with zeros, which never orders two names against their bytes; only
-    // ties compare in full.
-    struct SRow
+    for (const int nIndex : m_Symbols.SortedByName())
     {
-        std::uint64_t nKey;
-        const CSymbolTable::value_type* pSymbol;
-    };
-    std::vector<SRow> rows;
-    rows.reserve(m_Symbols.size());
-    for (const auto& symbol : m_Symbols)
-    {
-        std::uint64_t nKey = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            nKey = nKey << 8 |
-                   (i < symbol.first.size() ? static_cast<unsigned char>(symbol.first[i]) : 0u);
-        rows.push_back({nKey, &symbol});
-    }
-    std::sort(rows.begin(), rows.end(), [](const SRow& first, const SRow& second) {
-        if (first.nKey != second.nKey)
-            return first.nKey < second.nKey;
-        return first.pSymbol->first < second.pSymbol->first;
-    });
-    for (const SRow& row : rows)
-    {
-        const auto* pSymbol = row.pSymbol;
+        const CSymbolTable::SSymbol& symbol = m_Symbols[nIndex];
         CTextLine line(file);
         line.Put("//\t");
-        line.PutPadded(pSymbol->first.data(), pSymbol->first.size(), 24);
-        line.PutHex4AtLeast(static_cast<unsigned>(pSymbol->second.first));
+        line.PutPadded(symbol.strName.data(), symbol.strName.size(), 24);
+        line.PutHex4AtLeast(static_cast<unsigned>(symbol.nAddress));
         line.End();
     }
 }

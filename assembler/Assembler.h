@@ -4,11 +4,11 @@
 // pass 2 and the output.
 
 #include "Instruction.h"
+#include "SymbolTable.h"
 
 #include <deque>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 class COutputFile;
@@ -25,9 +25,9 @@ public:
     void AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
                       const char* pText, std::size_t nTextLength, int nLine);
     // An address of -1 stands for the location counter.
-    void DefineLabel(const std::string& strName, int nLine, int nAddress);
+    void DefineLabel(std::string_view name, int nLine, int nAddress);
     // The label's address, or -1 when it is not defined.
-    int LookupLabel(const std::string& strName) const;
+    int LookupLabel(std::string_view name) const;
     // The first label defined at the address; empty when there is none.
     const std::string& FindLabelAt(int nAddress) const;
 
@@ -44,17 +44,13 @@ public:
     const std::deque<CInstruction>& GetStatements() const { return m_Statements; }
 
 private:
-    // Kept unordered for fast lookups; the symbol file sorts the names by
-    // unsigned bytes, a prefix first, which is std::string's order.
-    using CSymbolTable = std::unordered_map<std::string, std::pair<int, int>>;
-
     // The next statement's address; -1 until the ORIG statement is added.
     int m_nLocation;
     std::deque<CInstruction> m_Statements;
-    // Name to (address, line of definition); the first definition stays.
+    // Name to address and line of definition; the first definition stays.
     CSymbolTable m_Symbols;
-    // Address to the first label defined there, for every address of memory;
-    // names live in m_Symbols. Made with the first label.
-    std::vector<const std::string*> m_LabelsByAddress;
+    // Address to the first label defined there (an index into m_Symbols, -1
+    // for none), for every address of memory. Made with the first label.
+    std::vector<int> m_LabelsByAddress;
     bool m_bOverflowReported;
 };

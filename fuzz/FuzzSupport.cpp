@@ -1,11 +1,14 @@
 #include "FuzzSupport.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -22,6 +25,8 @@ std::string ChooseParent()
     return pszTemp != nullptr && *pszTemp != '\0' ? pszTemp : "/tmp";
 }
 
+const char kFolderPrefix[] = "quorvel-fuzz-";
+
 std::string g_strFolder;
 
 void RemoveFolder()
@@ -30,19 +35,42 @@ void RemoveFolder()
     if (!g_strFolder.empty())
         std::filesystem::remove_all(g_strFolder, error);
 }
+
+// A crash ends a process without its exit handlers, leaving its folder
+// behind: each new process removes the folders of processes that are gone.
+void RemoveStaleFolders(const std::string& strParent)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(strParent, error))
+    {
+        const std::string strName = entry.path().filename().string();
+        if (strName.compare(0, sizeof kFolderPrefix - 1, kFolderPrefix) != 0)
+            continue;
+        const std::string strPid = strName.substr(sizeof kFolderPrefix - 1);
+        if (strPid.empty() || strPid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long nPid = std::strtol(strPid.c_str(), nullptr, 10);
+        if (nPid > 0 && ::kill(static_cast<pid_t>(nPid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
 } // namespace
 
 const std::string& ScratchFolder()
 {
     if (g_strFolder.empty())
     {
-        std::string strTemplate = ChooseParent() + "/quorvel-fuzz-XXXXXX";
-        if (::mkdtemp(strTemplate.data()) == nullptr)
+        const std::string strParent = ChooseParent();
+        RemoveStaleFolders(strParent);
+        const std::string strFolder = strParent + "/" + kFolderPrefix + std::to_string(::getpid());
+        std::error_code error;
+        std::filesystem::remove_all(strFolder, error);
+        if (::mkdir(strFolder.c_str(), 0700) != 0)
         {
-            std::perror(strTemplate.c_str());
+            std::perror(strFolder.c_str());
             std::abort();
         }
-        g_strFolder = strTemplate;
+        g_strFolder = strFolder;
         std::atexit(RemoveFolder);
     }
     return g_strFolder;

@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-// The folder is made on first use under $QUORVEL_FUZZ_TMPDIR, else /dev/shm
-// when it exists (no disk traffic), else $TMPDIR or /tmp, and removed with
-// its contents when the process exits normally.
+// The folder, quorvel-fuzz-PID, is made on first use under
+// $QUORVEL_FUZZ_TMPDIR, else /dev/shm when it exists (no disk traffic), else
+// $TMPDIR or /tmp. It goes with its contents when the process exits normally,
+// or after a crash when the next process makes its own.
 const std::string& ScratchFolder();
 
 // Writes the bytes to NAME in the scratch folder, replacing the last input,

@@ -129,8 +129,6 @@ MakeInput InReadOnlyFolder(const std::string& strName, const std::string& strByt
     };
 }
 
-ExpectedOut Out(std::function<std::string(const std::string&)> text) { return text; }
-
 ExpectedOut EmptySourceOut()
 {
     return [](const std::string& strPath) {
@@ -265,14 +263,15 @@ std::vector<SHostileRow> HostileRows()
          1, Converted(16, 1, "Line 1: Line exceeds maximum length of 1023 characters\n"), "", ObjectIs("line.obj", "")},
         {"TwentyMegabyteToken", "assemble",
          File("token.asm", [] { return ".ORIG x3000\n" + std::string(kTwentyMegabytes, 'A') + "\n.END\n"; }), 2,
-         Out([](const std::string& strPath) { return AssemblyStart(strPath) + "Line 2: Expected .END at end of file\n"; }),
+         [](const std::string& strPath) { return AssemblyStart(strPath) + "Line 2: Expected .END at end of file\n"; },
          kReadFailure, nullptr},
         {"TwentyMegabyteStringConstant", "assemble",
          File("string.asm",
               [] { return ".ORIG x3000\n.STRINGZ \"" + std::string(kTwentyMegabytes, 's') + "\"\n.END\n"; }),
-         2, Out([](const std::string& strPath) {
+         2,
+         [](const std::string& strPath) {
              return AssemblyStart(strPath) + "Line 2: Expected string constant, but found '' instead\n";
-         }),
+         },
          kReadFailure, nullptr},
 
         // Texts at and beyond their 255 characters.
@@ -338,13 +337,17 @@ std::vector<SHostileRow> HostileRows()
         {"InvalidUtf8Rows", "convert16", Bytes("utf8.hex", "\xC3\x28\n"), 1,
          Converted(16, 1, "Line 1: Unexpected character '\xC3'\n"), "", nullptr},
 
+        // Text that a careless message would take for a format.
+        {"FormatDirectivesInABadWord", "assemble", Bytes("format.asm", ".ORIG x3000\n%n%s%x HALT\n.END\n"), 1,
+         AssembledWithErrors("Line 2: Invalid label '%n%s%x'\n", 1), "", nullptr},
+
         // Special files.
         {"DirectorySource", "assemble", Directory("folder.asm"), 2, nullptr, kReadFailure,
          OutStartsWithout([](const CTempDir& dir) { return AssemblyStart(dir.File("folder.asm")); }, "Pass 1 - ")},
         {"DirectoryRows", "convert2", Directory("folder.bin"), 2, nullptr, kOpenForReading,
          [](const CTempDir& dir, const SCliRun& run) {
-             OutStartsWithout([](const CTempDir&) { return ""s; }, "Convert complete")(dir, run);
-             EXPECT_TRUE(ErrorLines(run.strOut).empty());
+             // At most the start line: no row was read.
+             EXPECT_TRUE(run.strOut.empty() || run.strOut == ConversionStart(dir.File("folder.bin"), 2)) << run.strOut;
              EXPECT_TRUE(FileExists(dir.File("folder.obj")));
          }},
         {"DevNullSource", "assemble", LinkTo("null.asm", "/dev/null"), 1, EmptySourceOut(), "", nullptr},
@@ -352,20 +355,20 @@ std::vector<SHostileRow> HostileRows()
         {"FifoWithoutWriterSource", "assemble", Fifo("fifo.asm"), 1, EmptySourceOut(), "", nullptr},
         {"FifoWithoutWriterRows", "convert16", Fifo("fifo.hex"), 0, Converted(16, 0), "", ObjectIs("fifo.obj", "")},
         {"UnreadableSource", "assemble", Unreadable("secret.asm", kHello), 2, AssemblyStart, kReadFailure, nullptr, true},
-        {"UnreadableRows", "convert16", Unreadable("secret.hex", "3000\n"), 2, Out([](const std::string&) { return ""s; }),
+        {"UnreadableRows", "convert16", Unreadable("secret.hex", "3000\n"), 2, [](const std::string&) { return ""s; },
          kOpenForReading, ObjectIs("secret.obj", ""), true},
 
         // Outputs that cannot be written.
         {"ReadOnlyFolderForAssembly", "assemble", InReadOnlyFolder("hello.asm", kHello), 2, CleanAssembly,
          kWriteFailure, nullptr, true},
         {"ReadOnlyFolderForConversion", "convert16", InReadOnlyFolder("prog.hex", "3000\n"), 2,
-         Out([](const std::string&) { return ""s; }), kOpenForWriting, nullptr, true},
+         [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, true},
         {"ObjectFileOnFullDeviceForAssembly", "assemble", WithOutputOnFullDevice("hello.asm", kHello, "hello.obj"), 2,
          CleanAssembly, kWriteFailure, nullptr},
         {"ListingOnFullDeviceForAssembly", "assemble", WithOutputOnFullDevice("hello.asm", kHello, "hello.lst"), 2,
          CleanAssembly, kWriteFailure, nullptr},
         {"ObjectFileOnFullDeviceForConversion", "convert16", WithOutputOnFullDevice("prog.hex", "3000\nF025\n", "prog.obj"),
-         2, Out([](const std::string& strPath) { return ConversionStart(strPath, 16); }), kOpenForWriting, nullptr},
+         2, [](const std::string& strPath) { return ConversionStart(strPath, 16); }, kOpenForWriting, nullptr},
     };
     return rows;
 }

@@ -113,6 +113,7 @@ std::vector<SRowCase> RowCases()
         {"DigitTwoInHex", 16, "2222\n", 0, {}, "\x22\x22"s},
         {"PrefixX", 16, "x3000\n", 1, {Error(1, "Unexpected character 'x'")}, ""},
         {"SignIsNoDigit", 16, "-001\n", 1, {Error(1, "Unexpected character '-'")}, ""},
+        {"PercentSignQuotedAsIs", 16, "%x00\n", 1, {Error(1, "Unexpected character '%'")}, ""},
         {"LetterBeyondF", 16, "30g0\n", 1, {Error(1, "Unexpected character 'g'")}, ""},
         {"FiveHexDigits", 16, "12345\n", 1, {Error(1, "Expected 4 hex digits, found 5")}, ""},
         {"ThreeHexDigits", 16, "F02\n", 1, {Error(1, "Expected 4 hex digits, found 3")}, ""},
