@@ -37,6 +37,12 @@ private:
     void Grow();
 
     std::vector<SSymbol> m_Symbols;
-    // Indices into m_Symbols, -1 for an empty slot; a power of two long.
-    std::vector<int> m_Slots;
+    // Indices into m_Symbols, -1 for an empty slot, with part of the name's
+    // hash so that most misses never touch the symbol; a power of two long.
+    struct SSlot
+    {
+        int nIndex;
+        std::uint32_t nHash;
+    };
+    std::vector<SSlot> m_Slots;
 };
