@@ -35,21 +35,11 @@ bool COutputFile::WriteBuffer(std::size_t nLength)
     return std::fwrite(m_Buffer, 1, nLength, m_pFile) == nLength;
 }
 
-bool COutputFile::Close()
+bool COutputFile::CloseFile()
 {
-    if (!m_bOpen)
-        return true;
-    try
-    {
-        Flush();
-    }
-    catch (const CWriteFailure&)
-    {
-    }
     const bool bClosed = std::fclose(m_pFile) == 0;
     m_pFile = nullptr;
-    m_bOpen = false;
-    return bClosed && !m_bFailed;
+    return bClosed;
 }
 
 #else
@@ -88,6 +78,17 @@ bool COutputFile::WriteBuffer(std::size_t nLength)
     return true;
 }
 
+bool COutputFile::CloseFile()
+{
+    bool bOk = !m_bRegular || ::ftruncate(m_nFile, static_cast<off_t>(m_nWritten)) == 0;
+    if (::close(m_nFile) != 0)
+        bOk = false;
+    m_nFile = -1;
+    return bOk;
+}
+
+#endif
+
 bool COutputFile::Close()
 {
     if (!m_bOpen)
@@ -98,18 +99,12 @@ bool COutputFile::Close()
     }
     catch (const CWriteFailure&)
     {
+        // Kept in m_bFailed.
     }
-    bool bOk = !m_bFailed;
-    if (m_bRegular && ::ftruncate(m_nFile, static_cast<off_t>(m_nWritten)) != 0)
-        bOk = false;
-    if (::close(m_nFile) != 0)
-        bOk = false;
-    m_nFile = -1;
+    const bool bClosed = CloseFile();
     m_bOpen = false;
-    return bOk;
+    return bClosed && !m_bFailed;
 }
-
-#endif
 
 void COutputFile::Flush()
 {

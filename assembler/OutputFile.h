@@ -40,6 +40,7 @@ public:
 
 private:
     bool WriteBuffer(std::size_t nLength);
+    bool CloseFile();
 
 #ifdef _WIN32
     std::FILE* m_pFile = nullptr;
