@@ -134,7 +134,7 @@ trailer
 
 statement
     : operate_opcode register_operand separator register_operand separator register_or_imm5
-        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, $6.flag); }
+        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, $6.operand4); }
     | branch_opcode label_or_offset9
         { $$ = Statement(BR, $2.number, 0, 0, $1.number, $2.text); }
     | JSR label_or_offset11
@@ -221,10 +221,10 @@ register_or_imm5
     : NUMBER
         { CheckRange(scanner, $1.number, -16, 15,
                      "%d can not be represented as a signed number in 5 bits");
-          $$.flag = 1; }
+          $$.operand4 = 1; }
     | REGISTER
         { CheckRange(scanner, $1.number, 0, 7, "Register %d does not exist");
-          $$.flag = 0; }
+          $$.operand4 = 0; }
     | error
         { Report(scanner, "Expected register or immediate value, but found '%s' instead");
           $$ = ErrorValue(); }

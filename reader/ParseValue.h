@@ -18,11 +18,10 @@ struct CTokenText
 struct ParseValue
 {
     int number = 0;     // NUMBER, REGISTER, the BR mask; single-number symbols
-    int flag = 0;       // register_or_imm5: 1 for an immediate value
     int kind = 0;       // statement kind: the opcode's or directive's token code
     int operand1 = 0;
     int operand2 = 0;
     int operand3 = 0;
-    int operand4 = 0;
+    int operand4 = 0;   // also register_or_imm5's flag: 1 for an immediate value
     const CTokenText* text = nullptr; // null: empty
 };
