@@ -25,12 +25,17 @@ public:
     int CurrentLine() const { return m_nLine; }
     void EndScan();
 
-    // A token longer than the input buffer holds ends the scan as a read
-    // failure would.
+    // A token longer than the input buffer holds (or an unfinished match
+    // that outgrew the look-ahead bound) ends the scan as a read failure would.
     bool TokenTooLong() const { return m_bTokenTooLong; }
 
     // Largest token the 16 KiB input buffer can hold.
     static constexpr int kMaxTokenLength = 16382;
+    // Bytes read into the input buffer at a time.
+    static constexpr std::size_t kReadSize = 8192;
+    // How far the buffer may grow while a match is unfinished (a string
+    // constant looking for its closing quote on a long line).
+    static constexpr std::size_t kMaxLookahead = std::size_t(64) << 20;
 
     // Used by the generated scanner's actions.
     void CountLine();
