@@ -104,6 +104,11 @@ CInstruction::CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand
 
 int CInstruction::CopyText(std::string& strDest, const char* pSource, std::size_t nLength)
 {
+    if (nLength == 0)
+    {
+        strDest.clear();
+        return 1;
+    }
     if (std::memchr(pSource, '\\', nLength) == nullptr)
     {
         strDest.assign(pSource, nLength);
