@@ -4,6 +4,8 @@
 #include "Scanner.h"
 #include "TextReader.h"
 
+#include <new>
+
 bool ParseFile(const std::string& strPath)
 {
     CTextReader reader;
@@ -11,10 +13,18 @@ bool ParseFile(const std::string& strPath)
         return false;
     CScanner scanner;
     scanner.BeginScan(reader);
-    ParseProgram(scanner);
+    bool bOutOfMemory = false;
+    try
+    {
+        ParseProgram(scanner);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = true;
+    }
     scanner.EndScan();
     // The parser stops at .END, so nothing after it can fail a read.
-    const bool bFailed = reader.Failed() || scanner.TokenTooLong();
+    const bool bFailed = bOutOfMemory || reader.Failed() || scanner.TokenTooLong();
     reader.Close();
     return !bFailed;
 }
