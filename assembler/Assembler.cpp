@@ -13,8 +13,29 @@ namespace
 const std::string kNoLabel;
 } // namespace
 
-CAssembler::CAssembler() : m_nLocation(-1), m_bOverflowReported(false)
+namespace
 {
+constexpr std::size_t kTextBlockSize = 16384;
+} // namespace
+
+CAssembler::CAssembler()
+    : m_nLocation(-1), m_nTextBlockUsed(kTextBlockSize), m_bOverflowReported(false)
+{
+}
+
+char* CAssembler::AllocateText(std::size_t nBytes)
+{
+    if (nBytes > kTextBlockSize - m_nTextBlockUsed)
+    {
+        // A text larger than a block gets one of its own, which is then full.
+        m_TextBlocks.emplace_back(new char[nBytes > kTextBlockSize ? nBytes : kTextBlockSize]);
+        m_nTextBlockUsed = nBytes > kTextBlockSize ? kTextBlockSize : 0;
+        if (nBytes > kTextBlockSize)
+            return m_TextBlocks.back().get();
+    }
+    char* pText = m_TextBlocks.back().get() + m_nTextBlockUsed;
+    m_nTextBlockUsed += nBytes;
+    return pText;
 }
 
 CAssembler::~CAssembler() = default;

@@ -7,6 +7,7 @@
 #include "SymbolTable.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     bool WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath = "");
     void WriteSymbolFile(COutputFile& file) const;
 
+    // Room for a statement's text, kept as long as the assembler.
+    char* AllocateText(std::size_t nBytes);
+
     int GetLocation() const { return m_nLocation; }
     // Records of the statements that can still reach the output: those that
     // occupy memory, added before any error was counted.
@@ -47,6 +51,9 @@ private:
     // The next statement's address; -1 until the ORIG statement is added.
     int m_nLocation;
     std::deque<CInstruction> m_Statements;
+    // The statements' texts, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> m_TextBlocks;
+    std::size_t m_nTextBlockUsed;
     // Name to address and line of definition; the first definition stays.
     CSymbolTable m_Symbols;
     // Address to the first label defined there (an index into m_Symbols, -1

@@ -97,35 +97,32 @@ CInstruction::CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand
       m_nOperand4(nOperand4),
       m_nLine(nLine),
       m_nAddress(nAddress),
-      m_nTextLength(pText ? CopyText(m_szText, pText, nTextLength) : 0),
+      m_nTextLength(pText ? 1 : 0),
+      m_szText(""),
       m_pAssembler(pAssembler)
 {
+    if (pText != nullptr && nTextLength > 0)
+    {
+        char* pStored = pAssembler->AllocateText(nTextLength + 1);
+        m_nTextLength = CopyText(pStored, pText, nTextLength);
+        m_szText = pStored;
+    }
 }
 
-int CInstruction::CopyText(std::string& strDest, const char* pSource, std::size_t nLength)
+int CInstruction::CopyText(char* pDest, const char* pSource, std::size_t nLength)
 {
-    if (nLength == 0)
-    {
-        strDest.clear();
-        return 1;
-    }
-    if (std::memchr(pSource, '\\', nLength) == nullptr)
-    {
-        strDest.assign(pSource, nLength);
-        return static_cast<int>(nLength) + 1;
-    }
-    strDest.clear();
-    strDest.reserve(nLength);
+    std::size_t nStored = 0;
     for (std::size_t i = 0; i < nLength; ++i)
     {
         // A backslash at the very end has nothing to combine with and is
         // kept as it stands.
         if (pSource[i] == '\\' && i + 1 < nLength)
-            strDest += EscapedByte(pSource[++i]);
+            pDest[nStored++] = EscapedByte(pSource[++i]);
         else
-            strDest += pSource[i];
+            pDest[nStored++] = pSource[i];
     }
-    return static_cast<int>(strDest.size()) + 1;
+    pDest[nStored] = '\0';
+    return static_cast<int>(nStored) + 1;
 }
 
 int CInstruction::StoredTextLength(const char* pSource, std::size_t nLength)
@@ -174,13 +171,12 @@ void CInstruction::Resolve()
     int& nField = pInfo->nResolvedOperand == 1 ? m_nOperand1 : m_nOperand2;
     const long long nNext = static_cast<long long>(m_nAddress) + 1;
     long long nTarget = nNext + nField;
-    const bool bLabel = !m_szText.empty();
+    const bool bLabel = HasLabelOperand();
     if (bLabel)
     {
-        nTarget = m_pAssembler->LookupLabel(m_szText);
+        nTarget = m_pAssembler->LookupLabel(Text());
         if (nTarget == -1)
-            ReportMessage(m_nLine, "Instruction references undefined label '%s'",
-                          m_szText.c_str());
+            ReportMessage(m_nLine, "Instruction references undefined label '%s'", m_szText);
     }
     if (pInfo->nOffsetWidth == 0)
     {
@@ -207,7 +203,7 @@ void CInstruction::Resolve()
         ReportMessage(m_nLine,
                       "Instruction references label '%s' that cannot be represented in a "
                       "%d bit signed PC offset",
-                      m_szText.c_str(), pInfo->nOffsetWidth);
+                      m_szText, pInfo->nOffsetWidth);
         return;
     }
     nField = static_cast<int>(nOffset);
@@ -278,7 +274,7 @@ void CInstruction::Encode()
     case KIND_STRINGZ:
         // One word per byte; the last is the terminating zero.
         for (int i = 0; i < nSize; ++i)
-            store(i, static_cast<unsigned char>(m_szText.c_str()[i]));
+            store(i, static_cast<unsigned char>(m_szText[i]));
         return;
     }
     if (nSize == 1)
@@ -318,9 +314,9 @@ void CInstruction::WriteObject(COutputFile& file)
 // Operand fields keep their signs, so "#%d" may show a minus.
 void CInstruction::AppendTarget(CTextLine& line, int nOffset) const
 {
-    if (!m_szText.empty())
+    if (HasLabelOperand())
     {
-        line.Put(m_szText.data(), m_szText.size());
+        line.Put(m_szText, Text().size());
         return;
     }
     const long long nTarget = static_cast<long long>(m_nAddress) + 1 + nOffset;

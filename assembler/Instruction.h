@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CAssembler;
 class COutputFile;
@@ -14,7 +15,7 @@ class CInstruction
 {
 public:
     // A null text means that the reader gave none; an empty one still
-    // stores its terminating zero.
+    // stores its terminating zero. The text is kept in the assembler's pool.
     CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
                  const char* pText, std::size_t nTextLength, int nLine, int nAddress,
                  CAssembler* pAssembler);
@@ -22,9 +23,10 @@ public:
     CInstruction(CInstruction&&) = default;
     CInstruction& operator=(CInstruction&&) = default;
 
-    // Copies a text, turning each backslash escape into its byte. Returns the
-    // bytes stored, the terminating zero included.
-    static int CopyText(std::string& strDest, const char* pSource, std::size_t nLength);
+    // Copies a text into pDest (room for nLength + 1 bytes), turning each
+    // backslash escape into its byte. Returns the bytes stored, the
+    // terminating zero included.
+    static int CopyText(char* pDest, const char* pSource, std::size_t nLength);
 
     // What CopyText would return, without the copy.
     static int StoredTextLength(const char* pSource, std::size_t nLength);
@@ -58,14 +60,21 @@ public:
     int m_nOperand2;
     int m_nOperand3;
     int m_nOperand4;
-    // The STRINGZ text with escapes processed, or the label operand's name.
-    std::string m_szText;
     int m_nLine;
     // The address of the first word; -1 for the ORIG statement.
     int m_nAddress;
     // Bytes of m_szText with its terminating zero; 0 when no text was given.
     int m_nTextLength;
+    // The STRINGZ text with escapes processed, or the label operand's name;
+    // zero-terminated, and a STRINGZ text may hold zero bytes of its own.
+    const char* m_szText;
     CAssembler* m_pAssembler;
+
+    bool HasLabelOperand() const { return m_nTextLength > 1; }
+    std::string_view Text() const
+    {
+        return std::string_view(m_szText, m_nTextLength > 0 ? m_nTextLength - 1 : 0);
+    }
 
 private:
     const unsigned char* Words() const { return m_pWords ? m_pWords.get() : m_OneWord; }

@@ -41,7 +41,7 @@ std::vector<CStatementView> ViewStatements(const CAssembler& assembler)
         // The stored text may or may not keep its terminator as a character.
         views.push_back({statement.m_nKind, statement.m_nOperand1, statement.m_nOperand2,
                          statement.m_nOperand3, statement.m_nOperand4,
-                         std::string(statement.m_szText.c_str()), statement.m_nTextLength,
+                         std::string(statement.m_szText), statement.m_nTextLength,
                          statement.m_nLine, statement.m_nAddress});
     }
     return views;
