@@ -284,7 +284,8 @@ label_or_value16
 label
     : LABEL
         { CheckTextLength(scanner, $1, "Label exceeds maximum length of %d characters");
-          $$.number = 0; }
+          $$.number = 0;
+          $$.text = scanner.KeepText($1.text); }
     | BADWORD
         { Report(scanner, "Invalid label '%s'");
           $$ = ErrorValue(); }
@@ -309,7 +310,8 @@ optional_value16
 
 string_operand
     : STRING
-        { CheckTextLength(scanner, $1, "String exceeds maximum length of %d characters"); }
+        { CheckTextLength(scanner, $1, "String exceeds maximum length of %d characters");
+          $$.text = scanner.KeepText($1.text); }
     | error
         { Report(scanner, "Expected string constant, but found '%s' instead");
           $$ = ErrorValue(); }

@@ -40,6 +40,11 @@ public:
     // Used by the generated scanner's actions.
     void CountLine();
     const CTokenText* StoreText(const char* pText, std::size_t nLength);
+
+    // Used by the grammar's actions: a token's text lasts only until the
+    // next token is read, so a label or string that becomes part of a
+    // statement is kept here, until the statement has been handed on.
+    const CTokenText* KeepText(const CTokenText* pText);
     std::size_t Refill(char* pBuffer, std::size_t nMax, std::size_t nBufferSize);
 
 private:
@@ -50,9 +55,12 @@ private:
     bool m_bAtEnd = false;
     bool m_bTokenTooLong = false;
 
-    // A text lives until the statement that holds it is handed on, which is
-    // within the next three texts read: a label, an operand and a lookahead.
-    static constexpr int kTextSlots = 16;
-    CTokenText m_Texts[kTextSlots];
-    int m_nNextText = 0;
+    // The text of the token read last; the grammar keeps what it needs at
+    // once, before another token is read.
+    CTokenText m_TokenText;
+    // A statement holds at most two texts: the label in front of it and a
+    // label or string operand. Taken in turn, a slot is never reused while
+    // the statement that refers to it is still being parsed.
+    CTokenText m_Kept[2];
+    int m_nNextKept = 0;
 };

@@ -322,6 +322,12 @@ const CRecoveryCase kRecoveryCases[] = {
     {"MissingEndAfterBlkwWithoutFill", ".ORIG x3000\nBUF .BLKW 5\n", V{"Line 3: Expected 16 bit value, but found '' instead"}},
     {"LabelAloneBeforeEnd", ".ORIG x3000\nHALT\nDONE\n.END\n",
      V{"Line 4: Unrecognized opcode or syntax error at or before '.END'"}},
+    // Many labels discarded while recovering leave the statement's own label.
+    {"LabelSurvivesDiscardedLabels",
+     ".ORIG x3000\nFOO NOT L1 L2 L3 L4 L5 L6 L7 L8 L9 L10 L11 L12 L13 L14 L15 L16 L17 L18 L19 L20 R1\n"
+     "L16 HALT\nFOO HALT\n.END\n",
+     V{"Line 2: Expected register operand, but found 'L1' instead",
+       "Line 4: Duplicate label 'FOO' found with label on line 2"}},
     {"ThreeLabelsInARow", ".ORIG x3000\nFOO BAR BAZ\n.END\n",
      V{"Line 2: Unrecognized opcode or syntax error at or before 'BAR'",
        "Line 2: Unrecognized opcode or syntax error at or before 'BAZ'",
