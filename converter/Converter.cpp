@@ -137,6 +137,10 @@ int CConverter::Convert()
     {
         return -2;
     }
+    // Closing cuts the file to what was written; a failure there is a
+    // failed write like any other.
+    if (!m_Output.Close())
+        return -2;
     if (bTooLong)
         return nErrors + 1;
     return m_Input.Failed() ? -1 : nErrors;

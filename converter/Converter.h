@@ -20,7 +20,7 @@ public:
     void SetBase(int nBase) { m_nBase = nBase; }
 
     // The number of errors reported, -1 when a read failed, -2 when a word
-    // could not be written whole.
+    // could not be written whole. Closes the object file when done.
     int Convert();
 
     bool IsValidCharacter(char c) const;
