@@ -126,6 +126,27 @@ std::string Excerpt(const std::string& strText, std::size_t nPos)
     return strOut;
 }
 
+// The line on which a position of the text lies: 1 plus the line feeds
+// before it. Positions are asked for in increasing order.
+class CLineCounter
+{
+public:
+    explicit CLineCounter(const std::string& strText) : m_strText(strText) {}
+
+    int LineAt(std::size_t nPos)
+    {
+        for (; m_nCounted < nPos; ++m_nCounted)
+            if (m_strText[m_nCounted] == '\n')
+                ++m_nLine;
+        return m_nLine;
+    }
+
+private:
+    const std::string& m_strText;
+    std::size_t m_nCounted = 0;
+    int m_nLine = 1;
+};
+
 // Checks that NextToken stays at the end of input.
 void CheckStaysAtEnd(CScanner& scanner)
 {
@@ -151,15 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CScanner scanner;
     scanner.BeginScan(reader);
 
-    std::size_t nPos = 0;       // end of the last token
-    std::size_t nCounted = 0;   // line feeds counted up to nCounted...
-    int nFeeds = 0;             // ...which are nFeeds
-    auto FeedsBefore = [&](std::size_t nEnd) {
-        nFeeds += static_cast<int>(std::count(strText.begin() + static_cast<std::ptrdiff_t>(nCounted),
-                                              strText.begin() + static_cast<std::ptrdiff_t>(nEnd), '\n'));
-        nCounted = nEnd;
-        return nFeeds;
-    };
+    std::size_t nPos = 0; // the end of the last token
+    CLineCounter lines(strText);
 
     for (;;)
     {
@@ -179,18 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
                 if (nLongest <= CScanner::kMaxTokenLength)
                     FuzzFailure("too long a token at offset %zu, where the longest match is %zu: %s",
                                 nStart, nLongest, Excerpt(strText, nStart).c_str());
-                if (scanner.CurrentLine() != 1 + FeedsBefore(nStart))
+                if (scanner.CurrentLine() != lines.LineAt(nStart))
                     FuzzFailure("CurrentLine %d at a too long token on line %d",
-                                scanner.CurrentLine(), 1 + nFeeds);
+                                scanner.CurrentLine(), lines.LineAt(nStart));
             }
             else
             {
                 if (nStart != strText.size())
                     FuzzFailure("end of input at offset %zu of %zu: %s", nStart, strText.size(),
                                 Excerpt(strText, nStart).c_str());
-                if (scanner.CurrentLine() != 1 + FeedsBefore(strText.size()))
-                    FuzzFailure("CurrentLine %d at the end of input, after %d line feeds",
-                                scanner.CurrentLine(), nFeeds);
+                if (scanner.CurrentLine() != lines.LineAt(strText.size()))
+                    FuzzFailure("CurrentLine %d at the end of input on line %d",
+                                scanner.CurrentLine(), lines.LineAt(strText.size()));
             }
             CheckStaysAtEnd(scanner);
             break;
@@ -240,9 +254,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         }
 
         nPos = nStart + nLength;
-        if (scanner.CurrentLine() != 1 + FeedsBefore(nPos))
+        if (scanner.CurrentLine() != lines.LineAt(nPos))
             FuzzFailure("CurrentLine %d after token %d \"%s\" on line %d", scanner.CurrentLine(),
-                        nCode, Excerpt(pszToken, 0).c_str(), 1 + nFeeds);
+                        nCode, Excerpt(pszToken, 0).c_str(), lines.LineAt(nPos));
     }
     scanner.EndScan();
     return 0;
