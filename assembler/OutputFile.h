@@ -24,7 +24,6 @@ public:
     // Creates the file or replaces its content; bText writes "\n" as the
     // platform's line end.
     bool Open(const std::string& strPath, bool bText);
-    bool IsOpen() const { return m_bOpen; }
     // Throws CWriteFailure when the file refuses bytes.
     void Write(const char* pData, std::size_t nLength);
     // Hands the buffered bytes to the file; throws CWriteFailure when refused.

@@ -19,7 +19,6 @@ public:
     // Opens without ever blocking (a FIFO with no writer reads as empty);
     // a folder or a file that cannot be read gives false.
     bool Open(const std::string& strPath);
-    bool IsOpen() const { return m_pFile != nullptr; }
     void Close();
 
     // Copies up to nMax translated bytes; 0 at the end of the input or
@@ -31,7 +30,6 @@ public:
     // stays valid until the next call. False when nothing is left.
     bool NextLine(const char*& pLine, std::size_t& nLength, std::size_t nMax);
 
-    bool AtEnd() const { return m_bAtEnd; }
     bool Failed() const { return m_bFailed; }
 
     // The longest line NextLine can hand out whole.
