@@ -42,13 +42,14 @@ CTranslateTarget* ActiveTranslateTarget()
 }
 
 CActiveTranslation::CActiveTranslation(CTranslateTarget& target)
+    : m_pPrevious(g_pActiveTarget)
 {
     g_pActiveTarget = &target;
 }
 
 CActiveTranslation::~CActiveTranslation()
 {
-    g_pActiveTarget = nullptr;
+    g_pActiveTarget = m_pPrevious;
 }
 
 void ReportMessageV(int nLine, const char* pszFormat, va_list args)

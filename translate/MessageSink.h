@@ -34,8 +34,10 @@ protected:
 // The active translating target: set while a translate command runs.
 CTranslateTarget* ActiveTranslateTarget();
 
-// Makes a target the active one for its own lifetime; translate commands
-// never nest, so there is only ever one.
+// Makes a target the active one for its own lifetime and then restores the
+// one before it. Translate commands never nest; the editor's document makes
+// itself active around a flow (which does so again) so that its commands
+// count as running from the save-first step to the failure box.
 class CActiveTranslation
 {
 public:
@@ -43,6 +45,9 @@ public:
     ~CActiveTranslation();
     CActiveTranslation(const CActiveTranslation&) = delete;
     CActiveTranslation& operator=(const CActiveTranslation&) = delete;
+
+private:
+    CTranslateTarget* m_pPrevious;
 };
 
 // printf-style; line 0 makes a progress line, any other line an error shown

@@ -1,0 +1,236 @@
+#include "EditView.h"
+
+#include <algorithm>
+#include <cstring>
+
+CEditView::CEditView(QWidget* pParent)
+    : QsciScintilla(pParent)
+{
+    setUtf8(true);
+    setEolMode(EolUnix);
+    // Lines never wrap: both scroll bars, as in a plain text control.
+    setWrapMode(WrapNone);
+    SendScintilla(SCI_SETHSCROLLBAR, 1);
+    for (int nMargin = 0; nMargin < 5; ++nMargin)
+        setMarginWidth(nMargin, 0);
+    setTabWidth(8);
+    setIndentationsUseTabs(true);
+    setAutoIndent(false);
+    // The Insert key only flips the view's overwrite state; characters are
+    // always inserted.
+    SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(SCK_INSERT));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int nPosition, int nType, const char* pText, int nLength, int, int, int, int, int, int) {
+                OnModified(nPosition, nType, pText, nLength);
+            });
+}
+
+QByteArray CEditView::GetTextBytes() const
+{
+    const long nLength = SendScintilla(SCI_GETLENGTH);
+    if (nLength <= 0)
+        return QByteArray();
+    const char* pText = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArray(pText, static_cast<qsizetype>(nLength));
+}
+
+void CEditView::SetTextBytes(const QByteArray& bytes)
+{
+    ++m_nSettingText;
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+    if (!bytes.isEmpty())
+    {
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    const qsizetype nFirstLineFeed = bytes.indexOf('\n');
+    const bool bCrLf = nFirstLineFeed > 0 && bytes.at(nFirstLineFeed - 1) == '\r';
+    setEolMode(bCrLf ? EolWindows : EolUnix);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    --m_nSettingText;
+}
+
+long CEditView::GetWindowTextLength() const
+{
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+int CEditView::GetFirstVisibleLine() const
+{
+    return static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+}
+
+void CEditView::LineScroll(int nLines)
+{
+    SendScintilla(SCI_LINESCROLL, 0UL, static_cast<long>(nLines));
+}
+
+int CEditView::DisplayLineFromChar(long nChar) const
+{
+    const long nDocLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nChar));
+    return static_cast<int>(SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(nDocLine)));
+}
+
+int CEditView::GetLineCount() const
+{
+    if (m_nLoneCarriageReturns == 0)
+        return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+    const long nLength = GetWindowTextLength();
+    const char* pText = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return static_cast<int>(std::count(pText, pText + nLength, '\n')) + 1;
+}
+
+long CEditView::LineIndex(int nLine) const
+{
+    if (nLine < 0)
+        return -1;
+    if (m_nLoneCarriageReturns == 0)
+    {
+        if (nLine >= SendScintilla(SCI_GETLINECOUNT))
+            return -1;
+        return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
+    }
+    const long nLength = GetWindowTextLength();
+    const char* pText = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const char* p = pText;
+    const char* const pEnd = pText + nLength;
+    for (int i = 0; i < nLine; ++i)
+    {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p)));
+        if (p == nullptr)
+            return -1;
+        ++p;
+    }
+    return static_cast<long>(p - pText);
+}
+
+// Position of the line feed (or of the CR of a CR LF) that ends the line
+// starting at nStart, or the end of the text.
+long CEditView::LineEnd(long nStart) const
+{
+    const long nLength = GetWindowTextLength();
+    if (m_nLoneCarriageReturns == 0)
+    {
+        const long nLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart));
+        return SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(nLine));
+    }
+    const char* pText = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const void* pFeed = std::memchr(pText + nStart, '\n', static_cast<std::size_t>(nLength - nStart));
+    if (pFeed == nullptr)
+        return nLength;
+    long nEnd = static_cast<long>(static_cast<const char*>(pFeed) - pText);
+    if (nEnd > nStart && pText[nEnd - 1] == '\r')
+        --nEnd;
+    return nEnd;
+}
+
+long CEditView::LineLength(int nLine) const
+{
+    const long nStart = LineIndex(nLine);
+    if (nStart < 0)
+        return 0;
+    return LineEnd(nStart) - nStart;
+}
+
+long CEditView::LineBreakLength(int nLine) const
+{
+    const long nStart = LineIndex(nLine);
+    if (nStart < 0)
+        return 0;
+    const long nEnd = LineEnd(nStart);
+    const long nLength = GetWindowTextLength();
+    if (nEnd >= nLength)
+        return 0;
+    return SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(nEnd)) == '\r' ? 2 : 1;
+}
+
+int CEditView::LineFromChar(long nChar) const
+{
+    if (nChar < 0)
+        nChar = SendScintilla(SCI_GETSELECTIONSTART);
+    const long nLength = GetWindowTextLength();
+    nChar = std::min(nChar, nLength);
+    if (m_nLoneCarriageReturns == 0)
+        return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nChar)));
+    const char* pText = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return static_cast<int>(std::count(pText, pText + nChar, '\n'));
+}
+
+void CEditView::SetSel(long nStart, long nEnd)
+{
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nStart), nEnd);
+}
+
+void CEditView::RemoveSel()
+{
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+void CEditView::ScrollCaret()
+{
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+int CEditView::GetClientHeight() const
+{
+    return viewport()->height();
+}
+
+int CEditView::GetLineHeight() const
+{
+    return static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+}
+
+bool CEditView::HasSelection() const
+{
+    return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
+}
+
+long CEditView::LoneCarriageReturns(long nFrom, long nTo) const
+{
+    const long nLength = GetWindowTextLength();
+    nFrom = std::max(nFrom, 0L);
+    nTo = std::min(nTo, nLength);
+    if (nFrom >= nTo)
+        return 0;
+    // One character more, to see what follows the last CR of the range.
+    const long nSpan = std::min(nTo + 1, nLength) - nFrom;
+    const char* pRange = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(nFrom), nSpan));
+    long nCount = 0;
+    const char* q = pRange;
+    const char* const pEnd = pRange + (nTo - nFrom);
+    while ((q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(pEnd - q)))) != nullptr)
+    {
+        const long nAt = static_cast<long>(q - pRange);
+        if (nAt + 1 >= nSpan || q[1] != '\n')
+            ++nCount;
+        ++q;
+    }
+    return nCount;
+}
+
+void CEditView::OnModified(int nPosition, int nType, const char*, int nLength)
+{
+    // The count of lone CRs is kept up to date edit by edit: only the CR just
+    // before an edit and the edited characters can change their standing.
+    const long nAt = nPosition;
+    if (nType & SC_MOD_BEFOREINSERT)
+        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt);
+    if (nType & SC_MOD_INSERTTEXT)
+        m_nLoneCarriageReturns += LoneCarriageReturns(nAt - 1, nAt + nLength);
+    if (nType & SC_MOD_BEFOREDELETE)
+        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt + nLength);
+    if (nType & SC_MOD_DELETETEXT)
+    {
+        m_nLoneCarriageReturns += LoneCarriageReturns(nAt - 1, nAt);
+        if (GetWindowTextLength() == 0)
+            m_nLoneCarriageReturns = 0;
+    }
+    if ((nType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) && m_nSettingText == 0)
+        emit contentsEdited();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The editor widget over QScintilla with the edit-control operations the
+// views and go-to-line use. The text is bytes: it goes in and out through
+// Scintilla's byte interface with explicit lengths, so NULs, lone CRs and
+// invalid UTF-8 survive unchanged.
+//
+// Lines are the assembler's: counted by line feeds. Scintilla also ends a
+// line at a lone CR; while the text holds none, its own line index is used,
+// otherwise the line feeds are counted in the text.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+
+class CEditView : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit CEditView(QWidget* pParent = nullptr);
+
+    QByteArray GetTextBytes() const;
+    // Replaces the text, empties the undo history and takes the file's
+    // line-end style for typed line breaks (CR LF when the first line end is
+    // CR LF, else LF). Not an edit: contentsEdited is not emitted.
+    void SetTextBytes(const QByteArray& bytes);
+    long GetWindowTextLength() const;
+
+    // Display lines: the first one on screen, and a vertical scroll.
+    int GetFirstVisibleLine() const;
+    void LineScroll(int nLines);
+    // The display line that shows a character.
+    int DisplayLineFromChar(long nChar) const;
+
+    // Assembler lines, 0-based.
+    int GetLineCount() const;
+    // Position of the line's first character; -1 for a line past the end.
+    long LineIndex(int nLine) const;
+    // Characters of the line without its line end.
+    long LineLength(int nLine) const;
+    // Length of the line's own line end: 2 for CR LF, 1 for LF, 0 at the end.
+    long LineBreakLength(int nLine) const;
+    // The line of a character; -1: of the caret, or of the selection's start.
+    int LineFromChar(long nChar = -1) const;
+
+    void SetSel(long nStart, long nEnd);
+    // Removes the selection, leaving the caret where it is.
+    void RemoveSel();
+    void ScrollCaret();
+
+    // Height of the text area and of one line, in pixels.
+    int GetClientHeight() const;
+    int GetLineHeight() const;
+
+    bool HasSelection() const;
+
+signals:
+    // The user changed the text (typing, pasting, undo): not a load.
+    void contentsEdited();
+
+private:
+    void OnModified(int nPosition, int nType, const char* pText, int nLength);
+    long LoneCarriageReturns(long nFrom, long nTo) const;
+    long LineEnd(long nStart) const;
+
+    long m_nLoneCarriageReturns = 0;
+    int m_nSettingText = 0;
+};

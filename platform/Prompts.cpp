@@ -1,0 +1,87 @@
+#include "Prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace
+{
+QMessageBox::Icon BoxIcon(EPromptIcon eIcon)
+{
+    switch (eIcon)
+    {
+    case EPromptIcon::Information: return QMessageBox::Information;
+    case EPromptIcon::Question: return QMessageBox::Question;
+    case EPromptIcon::Warning: return QMessageBox::Warning;
+    case EPromptIcon::Error: return QMessageBox::Critical;
+    case EPromptIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(EPromptButtons eButtons)
+{
+    switch (eButtons)
+    {
+    case EPromptButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case EPromptButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case EPromptButtons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+// Qt reads a filter's patterns from its last parentheses; the text the user
+// reads goes before them and the dialog hides the pattern part.
+QString FilterString(const SFileFilter& filter)
+{
+    return filter.strText + QStringLiteral(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+} // namespace
+
+EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box)
+{
+    QMessageBox message(BoxIcon(box.eIcon), box.strCaption, box.strText, BoxButtons(box.eButtons), pOwner);
+    message.setTextFormat(Qt::PlainText);
+    if (!box.strDetail.isEmpty())
+        message.setInformativeText(box.strDetail);
+    switch (message.exec())
+    {
+    case QMessageBox::Yes: return EPromptAnswer::Yes;
+    case QMessageBox::No: return EPromptAnswer::No;
+    case QMessageBox::Ok: return EPromptAnswer::Ok;
+    default: break;
+    }
+    // Escape or the close button: Cancel where there is one, else the only way out.
+    switch (box.eButtons)
+    {
+    case EPromptButtons::YesNo: return EPromptAnswer::No;
+    case EPromptButtons::YesNoCancel: return EPromptAnswer::Cancel;
+    case EPromptButtons::Ok: break;
+    }
+    return EPromptAnswer::Ok;
+}
+
+std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDialog& dialog)
+{
+    QFileDialog fileDialog(pOwner, dialog.strTitle);
+    // Qt's own dialog: it honours hidden filter details and hands back the
+    // whole path without changing the current folder.
+    fileDialog.setOption(QFileDialog::DontUseNativeDialog);
+    fileDialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const SFileFilter& filter : dialog.filters)
+        filters << FilterString(filter);
+    fileDialog.setNameFilters(filters);
+    if (dialog.bSave)
+    {
+        fileDialog.setAcceptMode(QFileDialog::AcceptSave);
+        fileDialog.setFileMode(QFileDialog::AnyFile);
+    }
+    else
+    {
+        fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+        fileDialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fileDialog.selectedFiles().first();
+}

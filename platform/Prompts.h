@@ -1,0 +1,57 @@
+#pragma once
+// Every message box and file dialog of the program goes through a prompt
+// service, so that tests can answer them from a script and no test ever
+// waits on a real modal dialog.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+enum class EPromptIcon { None, Information, Question, Warning, Error };
+enum class EPromptButtons { Ok, YesNo, YesNoCancel };
+enum class EPromptAnswer { Ok, Yes, No, Cancel };
+
+struct SMessageBox
+{
+    QString strCaption;
+    QString strText;
+    // The precise cause (the system's reason), shown beneath the text.
+    QString strDetail;
+    EPromptIcon eIcon = EPromptIcon::None;
+    EPromptButtons eButtons = EPromptButtons::Ok;
+};
+
+// One filter of a file dialog: the text the user reads and the patterns it
+// stands for (which on this platform differ: "*.*" must match every name).
+struct SFileFilter
+{
+    QString strText;
+    QStringList patterns;
+};
+
+struct SFileDialog
+{
+    bool bSave = false;
+    QString strTitle;
+    QList<SFileFilter> filters;   // the first is selected
+};
+
+class CPromptService
+{
+public:
+    virtual ~CPromptService() = default;
+    virtual EPromptAnswer MessageBox(QWidget* pOwner, const SMessageBox& box) = 0;
+    // The full path chosen, or nothing when the user cancels. An Open dialog
+    // accepts only an existing file; a Save dialog asks before replacing one.
+    virtual std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) = 0;
+};
+
+// The real dialogs.
+class CDialogPrompts : public CPromptService
+{
+public:
+    EPromptAnswer MessageBox(QWidget* pOwner, const SMessageBox& box) override;
+    std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) override;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The message view: the bottom pane, one list of messages, and go-to-line
+// on a double-click.
+
+#include <QWidget>
+
+#include <string>
+
+class CLCDoc;
+class CMessageListModel;
+class QListView;
+
+class CErrorView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Registers itself with the document.
+    CErrorView(CLCDoc& document, QWidget* pParent = nullptr);
+
+    // What the document does with the message list.
+    void AddMessage(int nLine, const std::string& strText);
+    void FlushMessages();
+    void ResetContent();
+
+    int GetCount() const;
+    int GetCurSel() const;
+    int GetItemData(int nIndex) const;
+    QString GetText(int nIndex) const;
+
+    QListView& MessageList() const { return *m_pMessageList; }
+
+    // Go-to-line: the line the selected message names, scrolled into view,
+    // selected, and the editor given the keys.
+    void OnDblclkMessageList();
+
+signals:
+    // Go-to-line asks the frame to make the edit view the active view.
+    void activateEditView();
+
+private:
+    CLCDoc& m_Document;
+    CMessageListModel* m_pModel;
+    QListView* m_pMessageList;
+};

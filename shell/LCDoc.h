@@ -1,0 +1,58 @@
+#pragma once
+// The document: the source file being edited. Its text lives in the edit
+// view; it owns the path, the modified flag and the translate commands.
+
+#include "platform/Document.h"
+#include "translate/MessageSink.h"
+
+#include <optional>
+
+struct SFileFilter;
+class CCmdUI;
+class CCommandRouter;
+class CErrorView;
+class CVIRuviView;
+
+// The file types of the Save Source Code As and Open dialogs.
+QList<SFileFilter> SourceFileFilters();
+
+class CLCDoc : public CDocument, public CTranslateTarget
+{
+    Q_OBJECT
+public:
+    explicit CLCDoc(CPromptService& prompts);
+
+    bool Serialize(CArchive& ar) override;
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& strPath) override;
+    bool DoSave(const QString& strPath, bool bReplace = true) override;
+
+    // The translate commands.
+    bool PrepareTranslate();
+    void OnConvert(int nID);
+    void OnAssemble();
+    void OnUpdateTranslate(CCmdUI& cmdUI);
+    void RegisterCommands(CCommandRouter& router);
+
+    // Set by the views when they are made; not owned.
+    CErrorView* m_pErrorView = nullptr;
+    CVIRuviView* m_pEditView = nullptr;
+    // The pause before a translate command's work; tests set it to 0.
+    int m_nPauseMilliseconds = 500;
+
+signals:
+    // A translate command began or ended: the update pass must run.
+    void translateStateChanged();
+
+protected:
+    void AppendMessage(int nLine, const std::string& strText) override;
+
+private:
+    void EndTranslate();
+    void ShowTranslateFailure(const char* pszReadFailure, const char* pszWriteFailure);
+    std::string PathBytes() const;
+
+    // Makes the document the active translating target from the end of
+    // PrepareTranslate to the end of the command.
+    std::optional<CActiveTranslation> m_Active;
+};

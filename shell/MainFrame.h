@@ -1,0 +1,73 @@
+#pragma once
+// The main window: the menus, the accelerators, and a splitter with the
+// edit view above the message view. It arranges and forwards; the document
+// and the views do the work.
+
+#include <QMainWindow>
+#include <QSplitter>
+
+#include <functional>
+
+class CCommandRouter;
+class CErrorView;
+class CLCDoc;
+class CVIRuviView;
+
+// The two-row splitter: the editor first gets three quarters of the height,
+// then keeps its share (also one the user set by dragging the bar) whenever
+// the height changes.
+class CSplitter : public QSplitter
+{
+    Q_OBJECT
+public:
+    explicit CSplitter(QWidget* pParent = nullptr);
+    // The editor's height for a splitter of nNewHeight that was nOldHeight
+    // high with the editor nPaneHeight high; the first layout gives 3/4.
+    static int TopPaneHeight(bool bFirst, int nPaneHeight, int nOldHeight, int nNewHeight);
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    bool m_bSplitInitialized = false;
+};
+
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    CMainFrame(CLCDoc& document, CCommandRouter& router);
+
+    CVIRuviView& EditView() const { return *m_pEditView; }
+    CErrorView& ErrorView() const { return *m_pErrorView; }
+    CSplitter& Splitter() const { return *m_pSplitter; }
+
+    // The pane that takes the commands of the Edit menu; follows the focus.
+    QWidget* GetActiveView() const { return m_pActiveView; }
+    void SetActiveView(QWidget* pView);
+
+    // The caption, as it reads (a title may hold Qt's "[*]").
+    QString GetWindowText() const { return m_strCaption; }
+    void SetWindowText(const QString& strCaption);
+    // "Quorvel - " and the document's title.
+    void OnUpdateFrameTitle();
+
+    // Set while the application asks the document about its changes.
+    std::function<bool()> m_canClose;
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    void CreateMenus();
+    void CreateAccelerators();
+    void OnNextPane();
+
+    CLCDoc& m_Document;
+    CCommandRouter& m_Router;
+    CSplitter* m_pSplitter;
+    CVIRuviView* m_pEditView;
+    CErrorView* m_pErrorView;
+    QWidget* m_pActiveView;
+    QString m_strCaption;
+};
