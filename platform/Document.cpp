@@ -1,10 +1,10 @@
 #include "Document.h"
 
+#include "FileWriter.h"
 #include "Prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -158,21 +158,16 @@ bool CDocument::OnSaveDocument(const QString& strPath)
     CArchive ar(CArchive::store, bytes);
     Serialize(ar);
 
-    QSaveFile file(strPath);
-    // In a folder where no temporary file can be made, the file itself is
-    // written, as long as it is writable.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    QString strReason;
+    EWriteFailure eFailure;
     {
-        ReportSaveLoadException(QString::fromLatin1(kInvalidFilename), file.errorString());
-        return false;
+        CWaitCursor wait;
+        eFailure = WriteFileWhole(strPath, bytes, strReason);
     }
-    CWaitCursor wait;
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (eFailure != EWriteFailure::none)
     {
-        const QString strReason = file.errorString();
-        file.cancelWriting();
-        ReportSaveLoadException(QString::fromLatin1(kFailedToSave), strReason);
+        ReportSaveLoadException(QString::fromLatin1(eFailure == EWriteFailure::create ? kInvalidFilename : kFailedToSave),
+                                strReason);
         return false;
     }
     SetModifiedFlag(false);

@@ -44,8 +44,7 @@ public:
     virtual bool OnNewDocument();
     // Loads the file through Serialize; false after a reported failure.
     virtual bool OnOpenDocument(const QString& strPath);
-    // Stores through Serialize into a temporary file beside the target,
-    // renamed into place, so that a failed save leaves the old file whole.
+    // Stores through Serialize; the file is written whole or not at all.
     virtual bool OnSaveDocument(const QString& strPath);
     // Saves under the path, or under one the user chooses when it is empty;
     // with bReplace the path becomes the document's.
