@@ -1,5 +1,7 @@
 #include "EditView.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cstring>
 
@@ -233,4 +235,126 @@ void CEditView::OnModified(int nPosition, int nType, const char*, int nLength)
     }
     if ((nType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) && m_nSettingText == 0)
         emit contentsEdited();
+}
+
+bool CEditView::event(QEvent* pEvent)
+{
+    // QScintilla claims every editing key before the window's shortcuts see
+    // it; a released key is left to them.
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        const QKeyCombination keys(pKey->modifiers() & ~Qt::KeypadModifier, Qt::Key(pKey->key()));
+        if (m_ReleasedKeys.contains(keys))
+        {
+            pEvent->ignore();
+            return false;
+        }
+    }
+    return QsciScintilla::event(pEvent);
+}
+
+void CEditView::ReleaseKey(QKeyCombination keys)
+{
+    m_ReleasedKeys.append(keys);
+    long nKey;
+    const Qt::Key key = keys.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        nKey = 'A' + (key - Qt::Key_A);
+    else if (key == Qt::Key_Insert)
+        nKey = SCK_INSERT;
+    else if (key == Qt::Key_Delete)
+        nKey = SCK_DELETE;
+    else if (key == Qt::Key_Backspace)
+        nKey = SCK_BACK;
+    else if (key == Qt::Key_Tab)
+        nKey = SCK_TAB;
+    else
+        return;    // a key the editor does not bind
+    long nModifiers = 0;
+    if (keys.keyboardModifiers() & Qt::ShiftModifier)
+        nModifiers |= SCMOD_SHIFT;
+    if (keys.keyboardModifiers() & Qt::ControlModifier)
+        nModifiers |= SCMOD_CTRL;
+    if (keys.keyboardModifiers() & Qt::AltModifier)
+        nModifiers |= SCMOD_ALT;
+    SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(nKey | (nModifiers << 16)));
+}
+
+int CEditView::SearchFlags(const SSearch& search) const
+{
+    return (search.bMatchCase ? SCFIND_MATCHCASE : 0) | (search.bWholeWord ? SCFIND_WHOLEWORD : 0);
+}
+
+bool CEditView::FindText(const SSearch& search)
+{
+    if (search.what.isEmpty())
+        return false;
+    const long nLength = GetWindowTextLength();
+    const long nSelStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long nSelEnd = SendScintilla(SCI_GETSELECTIONEND);
+    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
+    // Upwards, Scintilla searches backwards when the target runs from the
+    // end to the start.
+    if (search.bDown)
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelEnd), nLength);
+    else
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelStart), 0L);
+    const long nFound = SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()),
+                                      search.what.constData());
+    if (nFound < 0)
+        return false;
+    const long nEnd = SendScintilla(SCI_GETTARGETEND);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nFound), nEnd);
+    return true;
+}
+
+bool CEditView::SelectionMatches(const SSearch& search)
+{
+    const long nSelStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long nSelEnd = SendScintilla(SCI_GETSELECTIONEND);
+    if (nSelStart == nSelEnd || search.what.isEmpty())
+        return false;
+    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelStart), nSelEnd);
+    const long nFound = SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()),
+                                      search.what.constData());
+    return nFound == nSelStart && SendScintilla(SCI_GETTARGETEND) == nSelEnd;
+}
+
+bool CEditView::ReplaceAndFind(const SSearch& search, const QByteArray& with)
+{
+    if (SelectionMatches(search))
+    {
+        // The target is the selection: replace it and go on after it.
+        SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.constData());
+        const long nEnd = SendScintilla(SCI_GETTARGETEND);
+        const long nStart = SendScintilla(SCI_GETTARGETSTART);
+        if (search.bDown)
+            SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nEnd), nEnd);
+        else
+            SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nStart), nStart);
+    }
+    return FindText(search);
+}
+
+int CEditView::ReplaceAll(const SSearch& search, const QByteArray& with)
+{
+    if (search.what.isEmpty())
+        return 0;
+    int nCount = 0;
+    long nFrom = 0;
+    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
+    SendScintilla(SCI_BEGINUNDOACTION);
+    for (;;)
+    {
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nFrom), GetWindowTextLength());
+        if (SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()), search.what.constData()) < 0)
+            break;
+        SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.constData());
+        nFrom = SendScintilla(SCI_GETTARGETEND);
+        ++nCount;
+    }
+    SendScintilla(SCI_ENDUNDOACTION);
+    return nCount;
 }

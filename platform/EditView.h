@@ -53,15 +53,40 @@ public:
 
     bool HasSelection() const;
 
+    // Leaves the key to the window's accelerators: the editor drops its own
+    // binding of it, so the key reaches the command and not the editor.
+    void ReleaseKey(QKeyCombination keys);
+
+    // Searching, in bytes. Finds the next match after the selection (or the
+    // one before it, upwards) and selects it; false when there is none.
+    struct SSearch
+    {
+        QByteArray what;
+        bool bMatchCase = false;
+        bool bWholeWord = false;
+        bool bDown = true;
+    };
+    bool FindText(const SSearch& search);
+    // Replaces the selection when it is a match, then finds the next one.
+    bool ReplaceAndFind(const SSearch& search, const QByteArray& with);
+    // Replaces every match in the text as one undo step; the number replaced.
+    int ReplaceAll(const SSearch& search, const QByteArray& with);
+
 signals:
     // The user changed the text (typing, pasting, undo): not a load.
     void contentsEdited();
 
+protected:
+    bool event(QEvent* pEvent) override;
+
 private:
+    int SearchFlags(const SSearch& search) const;
+    bool SelectionMatches(const SSearch& search);
     void OnModified(int nPosition, int nType, const char* pText, int nLength);
     long LoneCarriageReturns(long nFrom, long nTo) const;
     long LineEnd(long nStart) const;
 
+    QList<QKeyCombination> m_ReleasedKeys;
     long m_nLoneCarriageReturns = 0;
     int m_nSettingText = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 
 namespace
 {
@@ -84,4 +86,16 @@ std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDi
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog.selectedFiles().first();
+}
+
+bool CDialogPrompts::PrintDialog(QWidget* pOwner, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, pOwner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CDialogPrompts::PageSetupDialog(QWidget* pOwner, QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, pOwner);
+    return dialog.exec() == QDialog::Accepted;
 }

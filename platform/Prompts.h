@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 enum class EPromptIcon { None, Information, Question, Warning, Error };
@@ -46,6 +47,10 @@ public:
     // The full path chosen, or nothing when the user cancels. An Open dialog
     // accepts only an existing file; a Save dialog asks before replacing one.
     virtual std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) = 0;
+    // The platform's print and page setup dialogs over the printer; false
+    // when the user cancels.
+    virtual bool PrintDialog(QWidget* pOwner, QPrinter& printer) = 0;
+    virtual bool PageSetupDialog(QWidget* pOwner, QPrinter& printer) = 0;
 };
 
 // The real dialogs.
@@ -54,4 +59,6 @@ class CDialogPrompts : public CPromptService
 public:
     EPromptAnswer MessageBox(QWidget* pOwner, const SMessageBox& box) override;
     std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) override;
+    bool PrintDialog(QWidget* pOwner, QPrinter& printer) override;
+    bool PageSetupDialog(QWidget* pOwner, QPrinter& printer) override;
 };

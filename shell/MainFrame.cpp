@@ -7,11 +7,18 @@
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
 
+#include "platform/KeyboardLocks.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -72,6 +79,8 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     m_Router.SetHandler(ID_NEXT_PANE, [this] { OnNextPane(); });
     CreateMenus();
     CreateAccelerators();
+    CreateToolBar();
+    CreateStatusBar();
 
     connect(&m_Document, &CDocument::titleChanged, this, &CMainFrame::OnUpdateFrameTitle);
     connect(m_pEditView, &CVIRuviView::titleWanted, this,
@@ -123,6 +132,117 @@ void CMainFrame::CreateAccelerators()
         const int nID = accelerator.nID;
         connect(pShortcut, &QShortcut::activated, this, [this, nID] { m_Router.Execute(nID); });
     }
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_pToolBar = addToolBar(QStringLiteral("Standard"));
+    m_pToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pToolBar->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    for (int nID : ToolbarTable())
+    {
+        if (nID == 0)
+        {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        const SCommand* pCommand = FindCommand(nID);
+        // Buttons have their own actions: a button shows its prompt only
+        // while it is held down, not when the pointer passes over it.
+        auto* pAction = new QAction(QIcon(QString::fromLatin1(pCommand->pszImage)), CommandTooltip(nID), this);
+        pAction->setToolTip(CommandTooltip(nID));
+        pAction->setData(nID);
+        m_Router.BindAction(nID, pAction);
+        m_pToolBar->addAction(pAction);
+        auto* pButton = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(pAction));
+        if (pButton == nullptr)
+            continue;
+        pButton->setAutoRaise(false);
+        connect(pButton, &QToolButton::pressed, this, [this, nID] { statusBar()->showMessage(CommandPrompt(nID)); });
+        connect(pButton, &QToolButton::released, this, [this] { statusBar()->clearMessage(); });
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* pStatusBar = statusBar();
+    // The message pane says "Ready" whenever it shows no prompt.
+    connect(pStatusBar, &QStatusBar::messageChanged, this, [pStatusBar](const QString& strMessage) {
+        if (strMessage.isEmpty())
+            pStatusBar->showMessage(QString::fromLatin1(kReady));
+    });
+    pStatusBar->showMessage(QString::fromLatin1(kReady));
+
+    const struct
+    {
+        int nID;
+        const char* pszText;
+    } indicators[] = {
+        {ID_INDICATOR_LINE, kLinePaneSize},
+        {ID_INDICATOR_CAPS, "CAP"},
+        {ID_INDICATOR_NUM, "NUM"},
+        {ID_INDICATOR_OVR, "OVR"},
+    };
+    for (const auto& indicator : indicators)
+    {
+        const QString strText = QString::fromLatin1(indicator.pszText);
+        auto* pLabel = new QLabel(strText, pStatusBar);
+        pLabel->setAlignment(Qt::AlignCenter);
+        pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Each pane is as wide as its string, as it first shows it.
+        pLabel->setMinimumWidth(pLabel->fontMetrics().horizontalAdvance(strText) + 2 * pLabel->frameWidth() + 8);
+        pLabel->setProperty("indicatorId", indicator.nID);
+        pStatusBar->addPermanentWidget(pLabel);
+        m_Panes.push_back({indicator.nID, strText, pLabel});
+    }
+
+    m_Router.SetUpdateHandler(ID_INDICATOR_LINE, [this](CCmdUI& cmdUI) {
+        cmdUI.SetText(QStringLiteral("Line %1").arg(m_pEditView->LineFromChar(-1) + 1));
+    });
+    m_Router.SetUpdateHandler(ID_INDICATOR_OVR, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pEditView->IsOverwrite()); });
+    m_Router.SetUpdateHandler(ID_INDICATOR_CAPS, [](CCmdUI& cmdUI) { cmdUI.Enable(IsCapsLockOn().value_or(false)); });
+    m_Router.SetUpdateHandler(ID_INDICATOR_NUM, [](CCmdUI& cmdUI) { cmdUI.Enable(IsNumLockOn().value_or(false)); });
+    connect(&m_Router, &CCommandRouter::updated, this, &CMainFrame::UpdatePanes);
+    connect(m_pEditView, &QsciScintilla::cursorPositionChanged, &m_Router, &CCommandRouter::RequestUpdate);
+    connect(m_pEditView, &CVIRuviView::overwriteChanged, &m_Router, &CCommandRouter::RequestUpdate);
+    // The lock keys change the indicators; the update pass reads them.
+    qApp->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyRelease || pEvent->type() == QEvent::ApplicationActivate)
+        m_Router.RequestUpdate();
+    return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::UpdatePanes()
+{
+    for (const SPane& pane : m_Panes)
+    {
+        const CCmdUI state = m_Router.Query(pane.nID);
+        const QString strText = !state.m_bEnabled ? QString() : state.m_bTextSet ? state.m_strText : pane.strText;
+        if (pane.pLabel->text() != strText)
+            pane.pLabel->setText(strText);
+    }
+}
+
+QLabel* CMainFrame::Pane(int nID) const
+{
+    for (const SPane& pane : m_Panes)
+        if (pane.nID == nID)
+            return pane.pLabel;
+    return nullptr;
+}
+
+QString CMainFrame::MessagePaneText() const
+{
+    return statusBar()->currentMessage();
 }
 
 void CMainFrame::SetActiveView(QWidget* pView)

@@ -7,8 +7,11 @@
 #include <QSplitter>
 
 #include <functional>
+#include <vector>
 
 class CCommandRouter;
+class QLabel;
+class QToolBar;
 class CErrorView;
 class CLCDoc;
 class CVIRuviView;
@@ -55,12 +58,22 @@ public:
     // Set while the application asks the document about its changes.
     std::function<bool()> m_canClose;
 
+    QToolBar& ToolBar() const { return *m_pToolBar; }
+    // The status bar's panes after the message pane, by indicator id.
+    QLabel* Pane(int nID) const;
+    // The text of the message pane.
+    QString MessagePaneText() const;
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void CreateMenus();
     void CreateAccelerators();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdatePanes();
     void OnNextPane();
 
     CLCDoc& m_Document;
@@ -70,4 +83,12 @@ private:
     CErrorView* m_pErrorView;
     QWidget* m_pActiveView;
     QString m_strCaption;
+    QToolBar* m_pToolBar = nullptr;
+    struct SPane
+    {
+        int nID;
+        QString strText;    // shown while the pane is enabled and sets none
+        QLabel* pLabel;
+    };
+    std::vector<SPane> m_Panes;
 };

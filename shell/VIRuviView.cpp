@@ -1,5 +1,6 @@
 #include "VIRuviView.h"
 
+#include "CommandTable.h"
 #include "LCDoc.h"
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
@@ -23,6 +24,8 @@ CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
 {
     m_Document.m_pEditView = this;
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (const SAccelerator& accelerator : AcceleratorTable())
+        ReleaseKey(accelerator.keys);
     connect(this, &CEditView::contentsEdited, this, [this] {
         m_Document.SetModifiedFlag(true);
         OnSourceChange();

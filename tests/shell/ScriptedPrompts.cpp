@@ -23,3 +23,15 @@ std::optional<QString> CScriptedPrompts::FileDialog(QWidget*, const SFileDialog&
         return std::nullopt;
     return strName;
 }
+
+bool CScriptedPrompts::PrintDialog(QWidget*, QPrinter&)
+{
+    ++m_nPrintDialogs;
+    return m_bPrintAccepted;
+}
+
+bool CScriptedPrompts::PageSetupDialog(QWidget*, QPrinter&)
+{
+    ++m_nPageSetupDialogs;
+    return m_bPrintAccepted;
+}

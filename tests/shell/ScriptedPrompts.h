@@ -8,12 +8,20 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 class CScriptedPrompts : public CPromptService
 {
 public:
     EPromptAnswer MessageBox(QWidget* pOwner, const SMessageBox& box) override;
     std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) override;
+    // Print dialogs are counted and answered with m_bPrintAccepted.
+    bool PrintDialog(QWidget* pOwner, QPrinter& printer) override;
+    bool PageSetupDialog(QWidget* pOwner, QPrinter& printer) override;
+
+    bool m_bPrintAccepted = false;
+    int m_nPrintDialogs = 0;
+    int m_nPageSetupDialogs = 0;
 
     std::deque<EPromptAnswer> m_Answers;
     // An empty string cancels the dialog.

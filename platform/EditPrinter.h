@@ -1,0 +1,24 @@
+#pragma once
+// Printing of the edit view's text: paginated by Scintilla within a
+// drawing rectangle that leaves half an inch on every side of the
+// printer's printable area.
+
+#include <Qsci/qsciprinter.h>
+
+class QsciScintillaBase;
+
+class CEditPrinter : public QsciPrinter
+{
+public:
+    explicit CEditPrinter(PrinterMode eMode = ScreenResolution);
+
+    // The drawing rectangle in device units for a printable area of
+    // nHorzRes x nVertRes at nDpiX x nDpiY: half the resolution in from
+    // each side, the halves rounding toward zero.
+    static QRect DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes);
+
+    // Prints the whole text; false when nothing could be printed.
+    bool PrintText(QsciScintillaBase& editor);
+
+    void formatPage(QPainter& painter, bool bDrawing, QRect& area, int nPage) override;
+};

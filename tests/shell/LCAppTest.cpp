@@ -1,0 +1,390 @@
+// Start-up from the command line, the menus, the save-changes prompt of New,
+// Open and Exit, the Open command, and the accelerators from either pane.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ECommandId)
+
+namespace
+{
+const QByteArray kProgram = "        .ORIG x3000\r\n        HALT\r\n        .END\r\n";
+const QByteArray kOther = "; another file\n        .ORIG x4000\n        .END\n";
+
+void AddCommandRows()
+{
+    QTest::addColumn<ECommandId>("nID");
+    QTest::newRow("New") << ID_FILE_NEW;
+    QTest::newRow("Open") << ID_FILE_OPEN;
+    QTest::newRow("Exit") << ID_APP_EXIT;
+}
+} // namespace
+
+class LCAppTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CShellFixture> m_pShell;
+    QString m_strWorkingFolder;
+
+    QString Caption() const { return m_pShell->Frame().GetWindowText(); }
+    QByteArray Text() const { return m_pShell->Edit().GetTextBytes(); }
+    QByteArray ProgramFile() const { return CShellFixture::Read(m_pShell->File(QStringLiteral("prog.asm"))); }
+
+    // Starts with prog.asm open and "x" typed at its start.
+    void StartModified()
+    {
+        QVERIFY(m_pShell->Start({m_pShell->Write(QStringLiteral("prog.asm"), kProgram)}));
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(m_pShell->Doc().IsModified());
+    }
+
+    // Open is answered with other.asm.
+    void Run(ECommandId nID)
+    {
+        if (nID == ID_FILE_OPEN)
+            m_pShell->m_Prompts.m_FileNames.push_back(m_pShell->Write(QStringLiteral("other.asm"), kOther));
+        QVERIFY(m_pShell->Router().Execute(nID));
+    }
+
+    static QStringList ItemTexts(const QMenu& menu)
+    {
+        QStringList texts;
+        for (const QAction* pAction : menu.actions())
+            texts << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+        return texts;
+    }
+
+    const QMenu* FindMenu(const QString& strTitle) const
+    {
+        for (const QAction* pAction : m_pShell->Frame().menuBar()->actions())
+            if (pAction->menu() != nullptr && pAction->text() == strTitle)
+                return pAction->menu();
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_strWorkingFolder = QDir::currentPath();
+        m_pShell.reset(new CShellFixture);
+    }
+    void cleanup()
+    {
+        m_pShell.reset();
+        QDir::setCurrent(m_strWorkingFolder);
+    }
+
+    void startsWithAnEmptyUntitledDocument()
+    {
+        QVERIFY(m_pShell->Start());
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - Untitled"));
+        QCOMPARE(Text(), QByteArray());
+        QVERIFY(!m_pShell->Doc().IsModified());
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+    }
+
+    void startsWithTheNamedFileOpen_data()
+    {
+        QTest::addColumn<bool>("bRelative");
+        QTest::newRow("full path") << false;
+        QTest::newRow("name in the working folder") << true;
+    }
+    void startsWithTheNamedFileOpen()
+    {
+        QFETCH(bool, bRelative);
+        const QString strPath = m_pShell->Write(QStringLiteral("name.asm"), kProgram);
+        QDir::setCurrent(m_pShell->m_Folder.path());
+        QVERIFY(m_pShell->Start({bRelative ? QStringLiteral("name.asm") : strPath}));
+        QCOMPARE(Text(), kProgram);
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - name.asm"));
+        QCOMPARE(m_pShell->Doc().GetPathName(), QFileInfo(strPath).absoluteFilePath());
+        QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void fileThatCannotBeOpenedEndsStartUpUnshown_data()
+    {
+        QTest::addColumn<QString>("strName");
+        QTest::newRow("missing file") << QStringLiteral("missing.asm");
+        QTest::newRow("folder") << QString();
+    }
+    void fileThatCannotBeOpenedEndsStartUpUnshown()
+    {
+        QFETCH(QString, strName);
+        const QString strPath = strName.isEmpty() ? m_pShell->m_Folder.path() : m_pShell->File(strName);
+        m_pShell->m_pApp.reset(new CLCApp(m_pShell->m_Prompts));
+        QVERIFY(!m_pShell->m_pApp->InitInstance({strPath}, true));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Failed to open document."));
+        QVERIFY(!m_pShell->m_Prompts.m_Boxes[0].strDetail.isEmpty());
+        QVERIFY(!m_pShell->Frame().isVisible());
+    }
+
+    void menuBarHoldsTheFourMenus()
+    {
+        QVERIFY(m_pShell->Start());
+        QStringList titles;
+        for (const QAction* pAction : m_pShell->Frame().menuBar()->actions())
+            titles << pAction->text();
+        QCOMPARE(titles, QStringList({"&File", "&Edit", "&Translate", "&Help"}));
+    }
+
+    void menuHoldsItsItems_data()
+    {
+        QTest::addColumn<QString>("strTitle");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("File") << "&File"
+                              << QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
+                                              "-", "&Print...\tCtrl+P", "P&rint Setup...", "-", "E&xit"});
+        QTest::newRow("Edit") << "&Edit"
+                              << QStringList({"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                                              "&Paste\tCtrl+V", "-", "&Find...\tCtrl+F", "Find &Next\tF3",
+                                              "R&eplace...\tCtrl+H"});
+        // No key names, although F5, F6 and F7 run them.
+        QTest::newRow("Translate") << "&Translate"
+                                   << QStringList({"Convert Base &2", "Convert Base 1&6", "&Assemble"});
+        QTest::newRow("Help") << "&Help" << QStringList({"Contents...\tF1", "-", "&About Quorvel..."});
+    }
+    void menuHoldsItsItems()
+    {
+        QFETCH(QString, strTitle);
+        QFETCH(QStringList, items);
+        QVERIFY(m_pShell->Start());
+        const QMenu* pMenu = FindMenu(strTitle);
+        QVERIFY(pMenu != nullptr);
+        QCOMPARE(ItemTexts(*pMenu), items);
+    }
+
+    void saveChangesPromptNamesTheDocument_data()
+    {
+        QTest::addColumn<bool>("bNamed");
+        QTest::addColumn<QString>("strText");
+        QTest::newRow("untitled") << false << QStringLiteral("Save changes to Untitled?");
+        QTest::newRow("named") << true << QStringLiteral("Save changes to prog.asm?");
+    }
+    void saveChangesPromptNamesTheDocument()
+    {
+        QFETCH(bool, bNamed);
+        QFETCH(QString, strText);
+        if (bNamed)
+        {
+            StartModified();
+        }
+        else
+        {
+            QVERIFY(m_pShell->Start());
+            m_pShell->Type(QStringLiteral("x"));
+        }
+        Run(ID_FILE_NEW);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        const SMessageBox& box = m_pShell->m_Prompts.m_Boxes[0];
+        QCOMPARE(box.strText, strText);
+        QCOMPARE(box.strCaption, QStringLiteral("Quorvel"));
+        QCOMPARE(box.eButtons, EPromptButtons::YesNoCancel);
+    }
+
+    void unmodifiedDocumentIsNotAskedAbout_data() { AddCommandRows(); }
+    void unmodifiedDocumentIsNotAskedAbout()
+    {
+        QFETCH(ECommandId, nID);
+        StartModified();
+        Run(ID_FILE_SAVE);
+        Run(nID);
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+    }
+
+    void cancelAtTheSaveChangesPromptKeepsTheChanges_data() { AddCommandRows(); }
+    void cancelAtTheSaveChangesPromptKeepsTheChanges()
+    {
+        QFETCH(ECommandId, nID);
+        StartModified();
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        Run(nID);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(Text(), "x" + kProgram);
+        QVERIFY(m_pShell->Doc().IsModified());
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+        QCOMPARE(ProgramFile(), kProgram);
+        QVERIFY(m_pShell->Frame().isVisible());
+    }
+
+    void noAtTheSaveChangesPromptDiscardsTheChanges_data()
+    {
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("New") << ID_FILE_NEW << QByteArray();
+        QTest::newRow("Open") << ID_FILE_OPEN << kOther;
+    }
+    void noAtTheSaveChangesPromptDiscardsTheChanges()
+    {
+        QFETCH(ECommandId, nID);
+        QFETCH(QByteArray, text);
+        StartModified();
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::No);
+        Run(nID);
+        QCOMPARE(Text(), text);
+        QVERIFY(!m_pShell->Doc().IsModified());
+        QCOMPARE(ProgramFile(), kProgram);
+    }
+
+    void yesAtTheSaveChangesPromptSavesFirst_data() { AddCommandRows(); }
+    void yesAtTheSaveChangesPromptSavesFirst()
+    {
+        QFETCH(ECommandId, nID);
+        StartModified();
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Yes);
+        Run(nID);
+        QCOMPARE(ProgramFile(), "x" + kProgram);
+        QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void yesForAnUntitledDocumentSavesUnderTheChosenName()
+    {
+        QVERIFY(m_pShell->Start());
+        m_pShell->Type(QStringLiteral("x"));
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Yes);
+        m_pShell->m_Prompts.m_FileNames.push_back(m_pShell->File(QStringLiteral("new.asm")));
+        Run(ID_FILE_NEW);
+        QCOMPARE(CShellFixture::Read(m_pShell->File(QStringLiteral("new.asm"))), QByteArray("x"));
+        QCOMPARE(Text(), QByteArray());
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - Untitled"));
+    }
+
+    void yesWithTheSaveDialogCancelledKeepsTheChanges()
+    {
+        QVERIFY(m_pShell->Start());
+        m_pShell->Type(QStringLiteral("x"));
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Yes);
+        Run(ID_FILE_NEW);
+        QCOMPARE(m_pShell->m_Prompts.m_Dialogs.size(), 1);
+        QCOMPARE(Text(), QByteArray("x"));
+        QVERIFY(m_pShell->Doc().IsModified());
+    }
+
+    void closingAnsweredCancelKeepsTheWindowOpen()
+    {
+        StartModified();
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        QVERIFY(!m_pShell->Frame().close());
+        QVERIFY(m_pShell->Frame().isVisible());
+    }
+
+    void closingAnsweredNoClosesWithoutSaving()
+    {
+        StartModified();
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::No);
+        QVERIFY(m_pShell->Frame().close());
+        QVERIFY(!m_pShell->Frame().isVisible());
+        QCOMPARE(ProgramFile(), kProgram);
+    }
+
+    void messageListIsEmptiedOnlyByASuccessfulOpen_data()
+    {
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<QString>("strChosen");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("New") << ID_FILE_NEW << QString() << QStringList({"x"});
+        QTest::newRow("Open") << ID_FILE_OPEN << QStringLiteral("other.asm") << QStringList();
+        // A file gone since it was chosen.
+        QTest::newRow("Open of a missing file") << ID_FILE_OPEN << QStringLiteral("missing.asm") << QStringList({"x"});
+    }
+    void messageListIsEmptiedOnlyByASuccessfulOpen()
+    {
+        QFETCH(ECommandId, nID);
+        QFETCH(QString, strChosen);
+        QFETCH(QStringList, messages);
+        m_pShell->Write(QStringLiteral("other.asm"), kOther);
+        QVERIFY(m_pShell->Start());
+        m_pShell->Errors().AddMessage(0, "x");
+        m_pShell->Errors().FlushMessages();
+        if (!strChosen.isEmpty())
+            m_pShell->m_Prompts.m_FileNames.push_back(m_pShell->File(strChosen));
+        QVERIFY(m_pShell->Router().Execute(nID));
+        QCOMPARE(m_pShell->Messages(), messages);
+    }
+
+    void openCommandOpensTheChosenFullPath()
+    {
+        QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("sub")));
+        const QString strPath = m_pShell->Write(QStringLiteral("sub/other.asm"), kOther);
+        QVERIFY(m_pShell->Start());
+        m_pShell->m_Prompts.m_FileNames.push_back(strPath);
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        QCOMPARE(Text(), kOther);
+        QCOMPARE(m_pShell->Doc().GetPathName(), strPath);
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - other.asm"));
+        QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void openDialogIsTitledOpenAndListsSourceFilesFirst()
+    {
+        QVERIFY(m_pShell->Start());
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        QCOMPARE(m_pShell->m_Prompts.m_Dialogs.size(), 1);
+        const SFileDialog& dialog = m_pShell->m_Prompts.m_Dialogs[0];
+        QVERIFY(!dialog.bSave);
+        QCOMPARE(dialog.strTitle, QStringLiteral("Open"));
+        QCOMPARE(dialog.filters.size(), 2);
+        QCOMPARE(dialog.filters[0].strText, QStringLiteral("LC3 Source Code (*.asm, *.bin, *.hex)"));
+        QCOMPARE(dialog.filters[0].patterns, QStringList({"*.asm", "*.bin", "*.hex"}));
+        QCOMPARE(dialog.filters[1].strText, QStringLiteral("All Files (*.*)"));
+        // Every name, also one without a dot.
+        QCOMPARE(dialog.filters[1].patterns, QStringList({"*"}));
+    }
+
+    void cancelledOpenDialogChangesNothing()
+    {
+        StartModified();
+        m_pShell->Errors().AddMessage(0, "x");
+        m_pShell->Errors().FlushMessages();
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(Text(), "x" + kProgram);
+        QVERIFY(m_pShell->Doc().IsModified());
+        QCOMPARE(m_pShell->Doc().GetPathName(), m_pShell->File(QStringLiteral("prog.asm")));
+        QCOMPARE(m_pShell->Messages(), QStringList({"x"}));
+    }
+
+    void f7AssemblesWhicheverPaneHasTheKeys_data()
+    {
+        QTest::addColumn<bool>("bMessagePane");
+        QTest::newRow("editor") << false;
+        QTest::newRow("message list") << true;
+    }
+    void f7AssemblesWhicheverPaneHasTheKeys()
+    {
+        QFETCH(bool, bMessagePane);
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        QWidget* pPane = bMessagePane ? static_cast<QWidget*>(&m_pShell->Errors()) : &m_pShell->Edit();
+        m_pShell->Frame().SetActiveView(pPane);
+        QVERIFY(pPane->isAncestorOf(QApplication::focusWidget()) || pPane == QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+        QVERIFY(!m_pShell->Messages().isEmpty());
+        QCOMPARE(m_pShell->Messages().first(), "Assembling " + strPath + "...");
+        QVERIFY(QFileInfo::exists(m_pShell->File(QStringLiteral("prog.obj"))));
+    }
+
+    void ctrlTabSwitchesTheActiveViewBackAndForth()
+    {
+        QVERIFY(m_pShell->Start());
+        QCOMPARE(m_pShell->Frame().GetActiveView(), &m_pShell->Edit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Frame().GetActiveView(), &m_pShell->Errors());
+        QCOMPARE(QApplication::focusWidget(), &m_pShell->Errors().MessageList());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Frame().GetActiveView(), &m_pShell->Edit());
+        QCOMPARE(QApplication::focusWidget(), &m_pShell->Edit());
+    }
+};
+
+QTEST_MAIN(LCAppTest)
+#include "LCAppTest.moc"
