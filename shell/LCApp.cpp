@@ -6,13 +6,63 @@
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
+#include "platform/EditPrinter.h"
 #include "platform/Prompts.h"
 
 #include <QApplication>
+#include <QPrinterInfo>
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "0"
+#endif
+#ifndef QUORVEL_RELEASE_DATE
+#define QUORVEL_RELEASE_DATE "unreleased"
+#endif
+
+namespace
+{
+const char kAboutCaption[] = "About Quorvel";
+const char kPrinterMissing[] = "The printer %1 is not available.";
+} // namespace
+
+SCommandLineInfo ParseCommandLine(const QStringList& arguments)
+{
+    SCommandLineInfo info;
+    QStringList parameters;
+    for (const QString& strArgument : arguments)
+    {
+        // A leading "/" is a path here; switches start with "-".
+        if (strArgument == QLatin1String("-p"))
+            info.eShellCommand = SCommandLineInfo::filePrint;
+        else if (strArgument == QLatin1String("-pt"))
+            info.eShellCommand = SCommandLineInfo::filePrintTo;
+        else if (strArgument.startsWith(QLatin1Char('-')) && strArgument.size() > 1)
+            continue;    // a switch of no meaning here
+        else
+            parameters << strArgument;
+    }
+    if (!parameters.isEmpty())
+    {
+        info.strFileName = parameters[0];
+        if (info.eShellCommand == SCommandLineInfo::fileNew)
+            info.eShellCommand = SCommandLineInfo::fileOpen;
+    }
+    if (info.eShellCommand == SCommandLineInfo::filePrintTo && parameters.size() > 1)
+        info.strPrinterName = parameters[1];
+    return info;
+}
+
+// The images and the help page live in the shell's library, whose
+// resources are only there once registered.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(quorvel);
+}
 
 CLCApp::CLCApp(CPromptService& prompts)
-    : m_Prompts(prompts), m_pRouter(new CCommandRouter)
+    : m_Prompts(prompts), m_pRouter(new CCommandRouter), m_pPrinter(new CEditPrinter(QPrinter::HighResolution))
 {
+    InitResources();
     QApplication::setApplicationName(QString::fromLatin1(kAppName));
 }
 
@@ -30,17 +80,44 @@ bool CLCApp::InitInstance(const QStringList& arguments, bool bShow)
     m_pDocument->RegisterCommands(*m_pRouter);
     m_pRouter->SetHandler(ID_FILE_NEW, [this] { OnFileNew(); });
     m_pRouter->SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    m_pRouter->SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     m_pMainFrame->m_canClose = [this] { return m_pDocument->SaveModified(); };
+    m_pMainFrame->EditView().SetPrinter(m_pPrinter.get());
 
-    if (arguments.isEmpty())
+    m_nExitCode = 1;
+    const SCommandLineInfo info = ParseCommandLine(arguments);
+    if (info.eShellCommand == SCommandLineInfo::fileNew)
     {
         if (!m_pDocument->OnNewDocument())
             return false;
     }
-    else if (!OpenDocumentFile(*m_pDocument, arguments.first()))
+    else if (info.strFileName.isEmpty() || !OpenDocumentFile(*m_pDocument, info.strFileName))
     {
         return false;
     }
+    if (info.eShellCommand == SCommandLineInfo::filePrint || info.eShellCommand == SCommandLineInfo::filePrintTo)
+    {
+        // Printed without a dialog and without showing the window; then
+        // the program ends.
+        if (info.eShellCommand == SCommandLineInfo::filePrintTo)
+        {
+            if (QPrinterInfo::printerInfo(info.strPrinterName).isNull())
+            {
+                SMessageBox box;
+                box.strCaption = QApplication::applicationName();
+                box.strText = QString::fromLatin1(kPrinterMissing).arg(info.strPrinterName);
+                box.eIcon = EPromptIcon::Warning;
+                m_Prompts.MessageBox(nullptr, box);
+                return false;
+            }
+            m_pPrinter->setPrinterName(info.strPrinterName);
+        }
+        if (m_pMainFrame->EditView().PrintDirect())
+            m_nExitCode = 0;
+        return false;
+    }
+    m_nExitCode = 0;
     m_pRouter->UpdateAll();
     if (bShow)
     {
@@ -65,4 +142,37 @@ void CLCApp::OnFileOpen()
         return;
     // The whole path is handed on: Qt's dialog does not change the folder.
     OpenDocumentFile(*m_pDocument, *chosen);
+}
+
+QString CLCApp::AboutText()
+{
+    return QStringLiteral(
+               "Quorvel, an editor and assembler for LC-3 programs\n"
+               "\n"
+               "Copyright (C) 2026 the Quorvel developers\n"
+               "Contact: the Quorvel developers, through the project's issue tracker\n"
+               "\n"
+               "v%1 -- %2\n"
+               "\n"
+               "This program is free software: you can redistribute it and/or modify\n"
+               "it under the terms of the GNU General Public License as published by\n"
+               "the Free Software Foundation, either version 3 of the License, or\n"
+               "(at your option) any later version.  It is distributed in the hope\n"
+               "that it will be useful, but WITHOUT ANY WARRANTY; without even the\n"
+               "implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.\n")
+        .arg(QStringLiteral(QUORVEL_VERSION), QStringLiteral(QUORVEL_RELEASE_DATE));
+}
+
+void CLCApp::OnAppAbout()
+{
+    SMessageBox box;
+    box.strCaption = QString::fromLatin1(kAboutCaption);
+    box.strText = AboutText();
+    box.eIcon = EPromptIcon::Information;
+    m_Prompts.MessageBox(m_pMainFrame.get(), box);
+}
+
+void CLCApp::OnFilePrintSetup()
+{
+    m_Prompts.PageSetupDialog(m_pMainFrame.get(), *m_pPrinter);
 }

@@ -8,9 +8,21 @@
 #include <memory>
 
 class CCommandRouter;
+class CEditPrinter;
 class CLCDoc;
 class CMainFrame;
 class CPromptService;
+
+// What the command line asks for: a new document, a file to open, or a
+// file to print (on the default printer, or on the one named) and end.
+struct SCommandLineInfo
+{
+    enum EShellCommand { fileNew, fileOpen, filePrint, filePrintTo };
+    EShellCommand eShellCommand = fileNew;
+    QString strFileName;
+    QString strPrinterName;
+};
+SCommandLineInfo ParseCommandLine(const QStringList& arguments);
 
 class CLCApp : public QObject
 {
@@ -22,12 +34,19 @@ public:
 
     // Builds the document and the frame, processes the command line (the
     // arguments after the program's name) and shows the window; false when
-    // the program should end at once.
+    // the program should end at once, with ExitCode() as its status.
     bool InitInstance(const QStringList& arguments, bool bShow = true);
+    int ExitCode() const { return m_nExitCode; }
 
     void OnFileNew();
     virtual void OnFileOpen();
+    void OnAppAbout();
+    void OnFilePrintSetup();
 
+    // The About box's text.
+    static QString AboutText();
+
+    CEditPrinter& Printer() const { return *m_pPrinter; }
     CLCDoc& Document() const { return *m_pDocument; }
     CMainFrame& MainFrame() const { return *m_pMainFrame; }
     CCommandRouter& Router() const { return *m_pRouter; }
@@ -35,6 +54,8 @@ public:
 private:
     CPromptService& m_Prompts;
     std::unique_ptr<CCommandRouter> m_pRouter;
+    std::unique_ptr<CEditPrinter> m_pPrinter;
+    int m_nExitCode = 1;
     std::unique_ptr<CLCDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

@@ -184,6 +184,5 @@ void CLCDoc::RegisterCommands(CCommandRouter& router)
     router.SetHandler(ID_TRANSLATE_CONVERT_BASE2, [this] { OnConvert(ID_TRANSLATE_CONVERT_BASE2); }, update);
     router.SetHandler(ID_TRANSLATE_CONVERT_BASE16, [this] { OnConvert(ID_TRANSLATE_CONVERT_BASE16); }, update);
     router.SetHandler(ID_TRANSLATE_ASSEMBLE, [this] { OnAssemble(); }, update);
-    router.SetUpdateHandler(ID_FILE_PRINT, update);
     connect(this, &CLCDoc::translateStateChanged, &router, &CCommandRouter::UpdateAll);
 }

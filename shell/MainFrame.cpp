@@ -2,6 +2,7 @@
 
 #include "CommandTable.h"
 #include "ErrorView.h"
+#include "HelpWindow.h"
 #include "LCDoc.h"
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
@@ -77,6 +78,8 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     m_pEditView->RegisterCommands(m_Router, [this] { return m_pActiveView == m_pEditView; });
     m_Router.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_Router.SetHandler(ID_NEXT_PANE, [this] { OnNextPane(); });
+    m_Router.SetHandler(ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    setWindowIcon(QIcon(QStringLiteral(":/icon/quorvel.svg")));
     CreateMenus();
     CreateAccelerators();
     CreateToolBar();
@@ -256,6 +259,15 @@ void CMainFrame::OnNextPane()
 {
     SetActiveView(m_pActiveView == m_pEditView ? static_cast<QWidget*>(m_pErrorView)
                                                 : static_cast<QWidget*>(m_pEditView));
+}
+
+void CMainFrame::OnHelpFinder()
+{
+    if (m_pHelpWindow == nullptr)
+        m_pHelpWindow = new CHelpWindow(this);
+    m_pHelpWindow->show();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
 }
 
 void CMainFrame::SetWindowText(const QString& strCaption)

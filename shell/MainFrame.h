@@ -10,6 +10,7 @@
 #include <vector>
 
 class CCommandRouter;
+class CHelpWindow;
 class QLabel;
 class QToolBar;
 class CErrorView;
@@ -59,6 +60,8 @@ public:
     std::function<bool()> m_canClose;
 
     QToolBar& ToolBar() const { return *m_pToolBar; }
+    // The help window once Help Contents has shown it.
+    CHelpWindow* HelpWindow() const { return m_pHelpWindow; }
     // The status bar's panes after the message pane, by indicator id.
     QLabel* Pane(int nID) const;
     // The text of the message pane.
@@ -75,6 +78,7 @@ private:
     void CreateStatusBar();
     void UpdatePanes();
     void OnNextPane();
+    void OnHelpFinder();
 
     CLCDoc& m_Document;
     CCommandRouter& m_Router;
@@ -84,6 +88,7 @@ private:
     QWidget* m_pActiveView;
     QString m_strCaption;
     QToolBar* m_pToolBar = nullptr;
+    CHelpWindow* m_pHelpWindow = nullptr;
     struct SPane
     {
         int nID;

@@ -6,6 +6,8 @@
 #include <functional>
 
 class CArchive;
+class CEditPrinter;
+class CFindReplaceDialog;
 class CCmdUI;
 class CCommandRouter;
 class CLCDoc;
@@ -26,6 +28,18 @@ public:
     void RegisterCommands(CCommandRouter& router, std::function<bool()> isActiveView);
     void OnUpdateFilePrint(CCmdUI& cmdUI);
 
+    // Printing: the print dialog, then the text on the printer.
+    void SetPrinter(CEditPrinter* pPrinter) { m_pPrinter = pPrinter; }
+    void OnFilePrint();
+    // Prints without a dialog; false when nothing could be printed.
+    bool PrintDirect();
+
+    // Find and Replace.
+    void OnEditFind();
+    void OnEditReplace();
+    void OnEditRepeat();
+    CFindReplaceDialog* FindReplaceDialog() const { return m_pFindDialog; }
+
 signals:
     // The frame's caption, read and written by the modified marker.
     void titleWanted(QString& strTitle);
@@ -37,7 +51,17 @@ protected:
 
 private:
     void OnSourceChange();
+    void ShowFindDialog(bool bReplace);
+    void TakeSearchFromDialog();
+    void OnFindNext();
+    void OnReplaceCurrent();
+    void OnReplaceAll();
+    void OnTextNotFound();
 
     CLCDoc& m_Document;
     bool m_bOverwrite = false;
+    CEditPrinter* m_pPrinter = nullptr;
+    CFindReplaceDialog* m_pFindDialog = nullptr;
+    SSearch m_LastSearch;
+    QByteArray m_LastReplace;
 };

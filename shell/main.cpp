@@ -13,6 +13,6 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments))
-        return 1;
+        return app.ExitCode();
     return QApplication::exec();
 }
