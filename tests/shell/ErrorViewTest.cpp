@@ -3,7 +3,11 @@
 
 #include "ShellFixture.h"
 
+#include "platform/CommandIds.h"
+
+#include <QAction>
 #include <QListView>
+#include <QToolBar>
 #include <QTest>
 
 namespace
@@ -144,6 +148,11 @@ private slots:
         m_pShell->DoubleClickMessage(1);
         QVERIFY(m_pShell->Edit().hasFocus());
         QCOMPARE(m_pShell->Frame().GetActiveView(), &m_pShell->Edit());
+        // The selected line can be cut and copied at once: the buttons follow.
+        QCoreApplication::processEvents();
+        for (QAction* pAction : m_pShell->Frame().ToolBar().actions())
+            if (pAction->data().toInt() == ID_EDIT_COPY || pAction->data().toInt() == ID_EDIT_CUT)
+                QVERIFY(pAction->isEnabled());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
         QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("one\nX\nthree\n"));
     }
