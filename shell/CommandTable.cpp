@@ -3,8 +3,27 @@
 #include "platform/CommandIds.h"
 
 const char kAppName[] = "Quorvel";
-const char kReady[] = "Ready";
-const char kLinePaneSize[] = "MMMMMM";
+
+QString LoadString(int nID)
+{
+    static const struct
+    {
+        int nID;
+        const char* pszText;
+    } strings[] = {
+        {IDR_MAINFRAME, "Quorvel\n\n\n\n\nLC3Src\nLC3 Source Code"},
+        {IDS_LINE_PANE, "MMMMMM"},
+        {AFX_IDS_APP_TITLE, kAppName},
+        {AFX_IDS_IDLEMESSAGE, "Ready"},
+        {IDS_INDICATOR_CAPS, "CAP"},
+        {IDS_INDICATOR_NUM, "NUM"},
+        {IDS_INDICATOR_OVR, "OVR"},
+    };
+    for (const auto& entry : strings)
+        if (entry.nID == nID)
+            return QString::fromLatin1(entry.pszText);
+    return QString();
+}
 
 const std::vector<SCommand>& CommandTable()
 {

@@ -40,7 +40,17 @@ const SCommand* FindCommand(int nID);
 QString CommandPrompt(int nID);
 QString CommandTooltip(int nID);
 
-// The program's own strings.
+// The program's own strings by id; empty for an id without one.
+enum EStringId : int
+{
+    IDR_MAINFRAME = 128,        // the document string
+    IDS_LINE_PANE = 32778,      // sizes the status bar's line pane
+    AFX_IDS_APP_TITLE = 57344,  // the application's name
+    AFX_IDS_IDLEMESSAGE = 57345,    // the message pane with no prompt
+    IDS_INDICATOR_CAPS = 59137,
+    IDS_INDICATOR_NUM = 59138,
+    IDS_INDICATOR_OVR = 59140,
+};
+QString LoadString(int nID);
+
 extern const char kAppName[];           // "Quorvel"
-extern const char kReady[];             // the message pane with no prompt
-extern const char kLinePaneSize[];      // sizes the line pane

@@ -177,31 +177,22 @@ void CMainFrame::CreateStatusBar()
     // The message pane says "Ready" whenever it shows no prompt.
     connect(pStatusBar, &QStatusBar::messageChanged, this, [pStatusBar](const QString& strMessage) {
         if (strMessage.isEmpty())
-            pStatusBar->showMessage(QString::fromLatin1(kReady));
+            pStatusBar->showMessage(LoadString(AFX_IDS_IDLEMESSAGE));
     });
-    pStatusBar->showMessage(QString::fromLatin1(kReady));
+    pStatusBar->showMessage(LoadString(AFX_IDS_IDLEMESSAGE));
 
-    const struct
+    // The panes after the message pane; each shows the string of its id.
+    for (const int nID : {ID_INDICATOR_LINE, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_OVR})
     {
-        int nID;
-        const char* pszText;
-    } indicators[] = {
-        {ID_INDICATOR_LINE, kLinePaneSize},
-        {ID_INDICATOR_CAPS, "CAP"},
-        {ID_INDICATOR_NUM, "NUM"},
-        {ID_INDICATOR_OVR, "OVR"},
-    };
-    for (const auto& indicator : indicators)
-    {
-        const QString strText = QString::fromLatin1(indicator.pszText);
+        const QString strText = LoadString(nID);
         auto* pLabel = new QLabel(strText, pStatusBar);
         pLabel->setAlignment(Qt::AlignCenter);
         pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // Each pane is as wide as its string, as it first shows it.
         pLabel->setMinimumWidth(pLabel->fontMetrics().horizontalAdvance(strText) + 2 * pLabel->frameWidth() + 8);
-        pLabel->setProperty("indicatorId", indicator.nID);
+        pLabel->setProperty("indicatorId", nID);
         pStatusBar->addPermanentWidget(pLabel);
-        m_Panes.push_back({indicator.nID, strText, pLabel});
+        m_Panes.push_back({nID, strText, pLabel});
     }
 
     m_Router.SetUpdateHandler(ID_INDICATOR_LINE, [this](CCmdUI& cmdUI) {
