@@ -29,9 +29,15 @@ bool CConverter::OpenInputFile(const std::string& strPath)
     return m_Input.Open(strPath);
 }
 
+void CConverter::OpenInputBuffer(const char* pBytes, std::size_t nLength)
+{
+    m_Input.OpenBuffer(pBytes, nLength);
+}
+
 bool CConverter::OpenOutputFile(const std::string& strPath)
 {
-    return m_Output.Open(strPath, false);
+    m_bOutputOpen = m_Output.Open(strPath, false);
+    return m_bOutputOpen;
 }
 
 bool CConverter::IsValidCharacter(char c) const
@@ -129,9 +135,11 @@ int CConverter::Convert()
             }
             const char bytes[2] = {static_cast<char>((nWord >> 8) & 0xFF),
                                    static_cast<char>(nWord & 0xFF)};
-            m_Output.Write(bytes, sizeof bytes);
+            if (m_bOutputOpen)
+                m_Output.Write(bytes, sizeof bytes);
         }
-        m_Output.Flush();
+        if (m_bOutputOpen)
+            m_Output.Flush();
     }
     catch (const CWriteFailure&)
     {
@@ -139,7 +147,7 @@ int CConverter::Convert()
     }
     // Closing cuts the file to what was written; a failure there is a
     // failed write like any other.
-    if (!m_Output.Close())
+    if (m_bOutputOpen && !m_Output.Close())
         return -2;
     if (bTooLong)
         return nErrors + 1;

@@ -16,11 +16,14 @@ public:
     CConverter& operator=(const CConverter&) = delete;
 
     bool OpenInputFile(const std::string& strPath);
+    // Rows in memory, which must outlive the conversion.
+    void OpenInputBuffer(const char* pBytes, std::size_t nLength);
     bool OpenOutputFile(const std::string& strPath);
     void SetBase(int nBase) { m_nBase = nBase; }
 
     // The number of errors reported, -1 when a read failed, -2 when a word
-    // could not be written whole. Closes the object file when done.
+    // could not be written whole. Closes the object file when done. Without
+    // an object file the rows are only checked.
     int Convert();
 
     bool IsValidCharacter(char c) const;
@@ -32,4 +35,5 @@ private:
     CTextReader m_Input;
     COutputFile m_Output;
     int m_nBase = 2;
+    bool m_bOutputOpen = false;
 };

@@ -6,11 +6,10 @@
 
 #include <new>
 
-bool ParseFile(const std::string& strPath)
+namespace
 {
-    CTextReader reader;
-    if (!reader.Open(strPath))
-        return false;
+bool ParseReader(CTextReader& reader)
+{
     CScanner scanner;
     scanner.BeginScan(reader);
     bool bOutOfMemory = false;
@@ -27,4 +26,20 @@ bool ParseFile(const std::string& strPath)
     const bool bFailed = bOutOfMemory || reader.Failed() || scanner.TokenTooLong();
     reader.Close();
     return !bFailed;
+}
+} // namespace
+
+bool ParseFile(const std::string& strPath)
+{
+    CTextReader reader;
+    if (!reader.Open(strPath))
+        return false;
+    return ParseReader(reader);
+}
+
+bool ParseBuffer(const char* pBytes, std::size_t nLength)
+{
+    CTextReader reader;
+    reader.OpenBuffer(pBytes, nLength);
+    return ParseReader(reader);
 }

@@ -51,11 +51,34 @@ bool CTextReader::Open(const std::string& strPath)
     return m_pFile != nullptr;
 }
 
+void CTextReader::OpenBuffer(const char* pBytes, std::size_t nLength)
+{
+    Close();
+    m_pMemory = pBytes;
+    m_nMemoryLeft = pBytes != nullptr ? nLength : 0;
+    m_nPos = m_nEnd = 0;
+    m_bPendingReturn = m_bAtEnd = m_bFailed = false;
+}
+
 void CTextReader::Close()
 {
     if (m_pFile != nullptr)
         std::fclose(m_pFile);
     m_pFile = nullptr;
+    m_pMemory = nullptr;
+    m_nMemoryLeft = 0;
+}
+
+std::size_t CTextReader::ReadRaw(char* pTarget, std::size_t nMax)
+{
+    if (m_pFile != nullptr)
+        return std::fread(pTarget, 1, nMax, m_pFile);
+    const std::size_t nCopy = m_nMemoryLeft < nMax ? m_nMemoryLeft : nMax;
+    if (nCopy != 0)
+        std::memcpy(pTarget, m_pMemory, nCopy);
+    m_pMemory += nCopy;
+    m_nMemoryLeft -= nCopy;
+    return nCopy;
 }
 
 // Moves the unread bytes to the front, reads more behind them and
@@ -63,7 +86,7 @@ void CTextReader::Close()
 // False when nothing could be added: the end of the file, or a read error.
 bool CTextReader::Fill()
 {
-    if (m_pFile == nullptr || m_bAtEnd || m_bFailed)
+    if ((m_pFile == nullptr && m_pMemory == nullptr) || m_bAtEnd || m_bFailed)
         return false;
     std::memmove(m_Buffer, m_Buffer + m_nPos, m_nEnd - m_nPos);
     m_nEnd -= m_nPos;
@@ -77,10 +100,10 @@ bool CTextReader::Fill()
             m_Buffer[nRaw++] = '\r';
             m_bPendingReturn = false;
         }
-        const std::size_t nRead = std::fread(m_Buffer + nRaw, 1, kBufferSize - nRaw, m_pFile);
+        const std::size_t nRead = ReadRaw(m_Buffer + nRaw, kBufferSize - nRaw);
         if (nRead == 0)
         {
-            if (std::ferror(m_pFile))
+            if (m_pFile != nullptr && std::ferror(m_pFile))
                 m_bFailed = true;
             else
                 m_bAtEnd = true;

@@ -19,6 +19,8 @@ public:
     // Opens without ever blocking (a FIFO with no writer reads as empty);
     // a folder or a file that cannot be read gives false.
     bool Open(const std::string& strPath);
+    // Reads the bytes given instead of a file; they must outlive the reading.
+    void OpenBuffer(const char* pBytes, std::size_t nLength);
     void Close();
 
     // Copies up to nMax translated bytes; 0 at the end of the input or
@@ -37,10 +39,15 @@ public:
 
 private:
     bool Fill();
+    // Up to nMax bytes as they stand in the file or the buffer.
+    std::size_t ReadRaw(char* pTarget, std::size_t nMax);
 
     static constexpr std::size_t kBufferSize = 65536;
 
     std::FILE* m_pFile = nullptr;
+    // The bytes of OpenBuffer not read yet.
+    const char* m_pMemory = nullptr;
+    std::size_t m_nMemoryLeft = 0;
     // Translated bytes from m_nPos to m_nEnd. A carriage return that ended
     // the last read waits in m_bPendingReturn for the byte after it.
     char m_Buffer[kBufferSize];

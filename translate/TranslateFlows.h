@@ -5,6 +5,7 @@
 // error count, -1 when the input could not be read, -2 when an output could
 // not be written.
 
+#include <cstddef>
 #include <string>
 
 class CTranslateTarget;
@@ -12,3 +13,11 @@ class CTranslateTarget;
 int AssembleFile(CTranslateTarget& target, const std::string& strPath);
 // nBase is 2 or 16.
 int ConvertFile(CTranslateTarget& target, const std::string& strPath, int nBase);
+
+// The same two commands over text in memory (the editor's unsaved text):
+// every pass and every message, but no output file is written. The name
+// stands for the text in the progress lines.
+int CheckSource(CTranslateTarget& target, const std::string& strName, const char* pBytes,
+                std::size_t nLength);
+int CheckRows(CTranslateTarget& target, const std::string& strName, const char* pBytes,
+              std::size_t nLength, int nBase);
