@@ -22,6 +22,8 @@ public:
     int NextToken(ParseValue& value);
     // The exact characters of the token read last; empty at end of input.
     const char* TokenText() const { return m_pszTokenText; }
+    // Its length, NUL bytes included.
+    std::size_t TokenLength() const { return m_nTokenLength; }
     int CurrentLine() const { return m_nLine; }
     void EndScan();
 
@@ -37,8 +39,19 @@ public:
     // constant looking for its closing quote on a long line).
     static constexpr std::size_t kMaxLookahead = std::size_t(64) << 20;
 
+    // Bytes matched since BeginScan, and where the first comment began
+    // (npos while there was none).
+    std::size_t Offset() const { return m_nOffset; }
+    std::size_t CommentStart() const { return m_nCommentStart; }
+
     // Used by the generated scanner's actions.
     void CountLine();
+    void Advance(std::size_t nLength) { m_nOffset += nLength; }
+    void MarkComment(std::size_t nLength)
+    {
+        if (m_nCommentStart == static_cast<std::size_t>(-1))
+            m_nCommentStart = m_nOffset - nLength;
+    }
     const CTokenText* StoreText(const char* pText, std::size_t nLength);
 
     // Used by the grammar's actions: a token's text lasts only until the
@@ -51,7 +64,10 @@ private:
     void* m_pScanner = nullptr;   // the flex scanner
     CTextReader* m_pReader = nullptr;
     const char* m_pszTokenText = "";
+    std::size_t m_nTokenLength = 0;
     int m_nLine = 1;
+    std::size_t m_nOffset = 0;
+    std::size_t m_nCommentStart = static_cast<std::size_t>(-1);
     bool m_bAtEnd = false;
     bool m_bTokenTooLong = false;
 
