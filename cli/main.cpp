@@ -1,6 +1,7 @@
 // quorvel-cli: the editor's translate commands for scripts, graders and
 // machines without a display. Messages are printed as the editor's message
-// list shows them, one per line, in order.
+// list shows them, one per line, in order, unless an option asks for the
+// form compilers use or for errors only.
 
 #include "translate/MessageSink.h"
 #include "translate/TranslateFlows.h"
@@ -8,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
 const char kVersion[] = "quorvel-cli " QUORVEL_VERSION;
 
 const char kUsage[] =
-    "Usage: quorvel-cli COMMAND FILE...\n"
+    "Usage: quorvel-cli [OPTION]... COMMAND [OPTION]... FILE...\n"
     "\n"
     "Commands:\n"
     "  assemble   assemble each .asm file into .obj, .bin, .hex, .sym and .lst\n"
@@ -22,8 +24,15 @@ const char kUsage[] =
     "  convert16  convert each file of rows of 4 hexadecimal digits into .obj\n"
     "\n"
     "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --diagnostics=FORMAT  print each error as FORMAT says:\n"
+    "                          default  Line N: MESSAGE, as the editor lists it\n"
+    "                          gnu      FILE:N: error: MESSAGE\n"
+    "  --quiet               print the errors only, no progress lines\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Options may stand before or after the command; \"--\" ends them, so that\n"
+    "a file may be called -x.\n"
     "\n"
     "Output files are written beside each source. Exit status: 0 when every\n"
     "file was translated without error, 1 when a source had errors, 2 when a\n"
@@ -35,18 +44,6 @@ enum EExitStatus
     EXIT_SOURCE_ERRORS = 1,
     EXIT_IO_FAILURE = 2,
     EXIT_USAGE = 64,
-};
-
-// Prints each message as it comes, so that a long run shows its progress
-// and memory does not grow with the number of messages.
-class CCommandLineTarget : public CTranslateTarget
-{
-protected:
-    void AppendMessage(int, const std::string& strText) override
-    {
-        std::fwrite(strText.data(), 1, strText.size(), stdout);
-        std::fputc('\n', stdout);
-    }
 };
 
 struct SCommand
@@ -63,6 +60,82 @@ const SCommand kCommands[] = {
     {"convert16", 16, "Unable to open file for reading", "Unable to open file for writing"},
 };
 
+// The values of --diagnostics. The first row is the form used without it.
+struct SDiagnostics
+{
+    const char* pszName;
+    // Whether errors and failures start with the file's path, as compilers
+    // write them ("FILE:LINE: error: ..."), for editors, make and graders.
+    bool bNamesFile;
+};
+
+const SDiagnostics kDiagnostics[] = {
+    {"default", false},
+    {"gnu", true},
+};
+
+struct SOptions
+{
+    const SDiagnostics* pDiagnostics = &kDiagnostics[0];
+    bool bQuiet = false;
+};
+
+// Prints each message as it comes, so that a long run shows its progress
+// and memory does not grow with the number of messages.
+class CCommandLineTarget : public CTranslateTarget
+{
+public:
+    // strPath is the file as given on the command line.
+    CCommandLineTarget(const SOptions& options, const std::string& strPath)
+        : m_options(options), m_strPath(strPath)
+    {
+    }
+
+    // Writes why the file could not be read or an output not written, on
+    // standard error after everything printed so far.
+    void ReportFailure(const char* pszFailure) const
+    {
+        std::fflush(stdout);
+        if (m_options.pDiagnostics->bNamesFile)
+            std::fprintf(stderr, "%s: error: ", m_strPath.c_str());
+        std::fprintf(stderr, "%s\n", pszFailure);
+    }
+
+protected:
+    void AppendMessage(int nLine, const std::string& strText) override
+    {
+        if (nLine == 0)
+        {
+            if (!m_options.bQuiet)
+                WriteLine(strText, 0);
+            return;
+        }
+        if (!m_options.pDiagnostics->bNamesFile)
+        {
+            WriteLine(strText, 0);
+            return;
+        }
+        // The text arrives as "Line N: MESSAGE"; the line number moves to
+        // the front and the message goes on unchanged.
+        const std::string strPrefix = "Line " + std::to_string(nLine) + ": ";
+        const bool bHasPrefix = strText.compare(0, strPrefix.size(), strPrefix) == 0;
+        std::fprintf(stdout, "%s:%d: error: ", m_strPath.c_str(), nLine);
+        WriteLine(strText, bHasPrefix ? strPrefix.size() : 0);
+    }
+
+private:
+    // Messages may hold any byte, NUL included, so they are written whole
+    // rather than as C strings.
+    static void WriteLine(const std::string& strText, std::size_t nFrom)
+    {
+        std::fwrite(strText.data() + nFrom, 1, strText.size() - nFrom, stdout);
+        std::fputc('\n', stdout);
+    }
+
+    const SOptions m_options;
+    const std::string m_strPath;
+};
+
 int UsageError(const char* pszProblem, const char* pszArgument)
 {
     std::fprintf(stderr, "quorvel-cli: %s", pszProblem);
@@ -72,20 +145,111 @@ int UsageError(const char* pszProblem, const char* pszArgument)
     return EXIT_USAGE;
 }
 
-int Run(const SCommand& command, int nFiles, char** ppszFiles)
+// Each returns null when the value is taken, or the usage problem.
+const char* SetQuiet(SOptions& options, const char*)
 {
-    int nStatus = EXIT_CLEAN;
-    for (int i = 0; i < nFiles; ++i)
+    options.bQuiet = true;
+    return nullptr;
+}
+
+const char* SetDiagnostics(SOptions& options, const char* pszValue)
+{
+    for (const SDiagnostics& diagnostics : kDiagnostics)
+        if (std::strcmp(pszValue, diagnostics.pszName) == 0)
+        {
+            options.pDiagnostics = &diagnostics;
+            return nullptr;
+        }
+    return "unknown diagnostics format";
+}
+
+// The options that shape the output; --help and --version are looked for
+// before these, wherever they stand.
+struct SOption
+{
+    const char* pszName;
+    bool bTakesValue;         // given as NAME=VALUE
+    const char* (*pfnSet)(SOptions& options, const char* pszValue);
+};
+
+const SOption kOptions[] = {
+    {"--diagnostics", true, SetDiagnostics},
+    {"--quiet", false, SetQuiet},
+};
+
+int ApplyOption(SOptions& options, const char* pszArgument)
+{
+    for (const SOption& option : kOptions)
     {
-        CCommandLineTarget target;
-        const std::string strPath = ppszFiles[i];
+        const std::size_t nName = std::strlen(option.pszName);
+        if (std::strncmp(pszArgument, option.pszName, nName) != 0)
+            continue;
+        const char* pszRest = pszArgument + nName;
+        if (*pszRest != '\0' && *pszRest != '=')
+            continue;
+        if (*pszRest == '\0' && option.bTakesValue)
+            return UsageError("missing value for option", pszArgument);
+        if (*pszRest == '=' && !option.bTakesValue)
+            return UsageError("option takes no value", pszArgument);
+        const char* pszProblem = option.pfnSet(options, *pszRest == '=' ? pszRest + 1 : nullptr);
+        return pszProblem == nullptr ? EXIT_CLEAN : UsageError(pszProblem, pszRest + 1);
+    }
+    return UsageError("unknown option", pszArgument);
+}
+
+struct SCommandLine
+{
+    const SCommand* pCommand = nullptr;
+    SOptions options;
+    std::vector<const char*> files;
+};
+
+// Sorts the arguments after the program name into options, the command
+// (the first operand) and its files; returns EXIT_CLEAN or a usage error.
+int ParseCommandLine(int argc, char** argv, SCommandLine& commandLine)
+{
+    std::vector<const char*> operands;
+    bool bOptionsEnded = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* pszArgument = argv[i];
+        if (!bOptionsEnded && std::strcmp(pszArgument, "--") == 0)
+            bOptionsEnded = true;
+        // A lone "-" is an operand, as it is for most tools.
+        else if (!bOptionsEnded && pszArgument[0] == '-' && pszArgument[1] != '\0')
+        {
+            if (const int nStatus = ApplyOption(commandLine.options, pszArgument))
+                return nStatus;
+        }
+        else
+            operands.push_back(pszArgument);
+    }
+    if (operands.empty())
+        return UsageError("missing command", nullptr);
+    for (const SCommand& command : kCommands)
+        if (std::strcmp(operands[0], command.pszName) == 0)
+            commandLine.pCommand = &command;
+    if (commandLine.pCommand == nullptr)
+        return UsageError("unknown command", operands[0]);
+    if (operands.size() < 2)
+        return UsageError("missing file operand after", operands[0]);
+    commandLine.files.assign(operands.begin() + 1, operands.end());
+    return EXIT_CLEAN;
+}
+
+int Run(const SCommandLine& commandLine)
+{
+    const SCommand& command = *commandLine.pCommand;
+    int nStatus = EXIT_CLEAN;
+    for (const char* pszFile : commandLine.files)
+    {
+        const std::string strPath = pszFile;
+        CCommandLineTarget target(commandLine.options, strPath);
         const int nResult = command.nBase == 0 ? AssembleFile(target, strPath)
                                                : ConvertFile(target, strPath, command.nBase);
         if (nResult < 0)
         {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n",
-                         nResult == -1 ? command.pszReadFailure : command.pszWriteFailure);
+            target.ReportFailure(nResult == -1 ? command.pszReadFailure : command.pszWriteFailure);
             nStatus = EXIT_IO_FAILURE;
         }
         else if (nResult > 0 && nStatus == EXIT_CLEAN)
@@ -115,24 +279,8 @@ int main(int argc, char** argv)
             return EXIT_CLEAN;
         }
     }
-    if (argc < 2)
-        return UsageError("missing command", nullptr);
-    const char* pszCommand = argv[1];
-    for (const SCommand& command : kCommands)
-    {
-        if (std::strcmp(pszCommand, command.pszName) != 0)
-            continue;
-        int nFirst = 2;
-        // "--" ends the options, so that a file may be called -x.
-        if (nFirst < argc && std::strcmp(argv[nFirst], "--") == 0)
-            ++nFirst;
-        else
-            for (int i = nFirst; i < argc; ++i)
-                if (argv[i][0] == '-' && argv[i][1] != '\0')
-                    return UsageError("unknown option", argv[i]);
-        if (nFirst >= argc)
-            return UsageError("missing file operand after", pszCommand);
-        return Run(command, argc - nFirst, argv + nFirst);
-    }
-    return UsageError("unknown command", pszCommand);
+    SCommandLine commandLine;
+    if (const int nStatus = ParseCommandLine(argc, argv, commandLine))
+        return nStatus;
+    return Run(commandLine);
 }

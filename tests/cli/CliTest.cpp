@@ -229,7 +229,7 @@ TEST(CliOptions, HelpListsTheCommandsAndExitsZero)
 {
     const SCliRun run = RunCli("--help");
     EXPECT_EQ(run.nExit, 0);
-    for (const char* pszCommand : {"assemble", "convert2", "convert16", "--help", "--version"})
+    for (const char* pszCommand : {"assemble", "convert2", "convert16", "--diagnostics=", "gnu", "--quiet", "--help", "--version"})
         EXPECT_NE(run.strOut.find(pszCommand), std::string::npos) << pszCommand;
     EXPECT_EQ(run.strErr, "");
 }
