@@ -2,6 +2,9 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <utility>
+#include <vector>
+
 CEditPrinter::CEditPrinter(PrinterMode eMode)
     : QsciPrinter(eMode)
 {
@@ -29,5 +32,20 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
     // Black text on white paper, whatever the screen's colours.
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
                          static_cast<unsigned long>(QsciScintillaBase::SC_PRINT_BLACKONWHITE));
-    return printRange(&editor);
+    // Scintilla prints a line-number margin beside the text: it is hidden
+    // for the print, so that the paper holds the text alone.
+    std::vector<std::pair<unsigned long, long>> numberMargins;
+    const long nMargins = editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINS);
+    for (unsigned long nMargin = 0; nMargin < static_cast<unsigned long>(nMargins); ++nMargin)
+    {
+        if (editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINTYPEN, nMargin) == QsciScintillaBase::SC_MARGIN_NUMBER)
+        {
+            numberMargins.emplace_back(nMargin, editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, nMargin));
+            editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, 0L);
+        }
+    }
+    const bool bPrinted = printRange(&editor);
+    for (const auto& [nMargin, nWidth] : numberMargins)
+        editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, nWidth);
+    return bPrinted;
 }

@@ -52,6 +52,8 @@ public:
     int GetLineHeight() const;
 
     bool HasSelection() const;
+    // Whether the editor breaks lines where the assembler does not.
+    bool HasLoneCarriageReturns() const { return m_nLoneCarriageReturns != 0; }
 
     // Leaves the key to the window's accelerators: the editor drops its own
     // binding of it, so the key reaches the command and not the editor.

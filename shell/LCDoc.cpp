@@ -69,6 +69,7 @@ bool CLCDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    m_pEditView->ClearMarkers();
     m_pEditView->SetTextBytes(QByteArray());
     return true;
 }
@@ -119,6 +120,8 @@ bool CLCDoc::PrepareTranslate()
         return false;
     m_Active.emplace(*this);
     emit translateStateChanged();
+    m_pEditView->ErrorMarkers().Clear();
+    m_TranslateErrors.clear();
     m_pErrorView->ResetContent();
     m_pErrorView->MessageList().viewport()->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -130,6 +133,9 @@ bool CLCDoc::PrepareTranslate()
 void CLCDoc::EndTranslate()
 {
     m_pErrorView->FlushMessages();
+    m_pEditView->SetTranslateErrors(m_TranslateErrors);
+    m_TranslateErrors.clear();
+    m_TranslateErrors.shrink_to_fit();
     m_Active.reset();
     QApplication::restoreOverrideCursor();
     emit translateStateChanged();
@@ -174,6 +180,8 @@ void CLCDoc::OnUpdateTranslate(CCmdUI& cmdUI)
 void CLCDoc::AppendMessage(int nLine, const std::string& strText)
 {
     m_pErrorView->AddMessage(nLine, strText);
+    if (nLine != 0)
+        m_TranslateErrors.emplace_back(nLine, strText);
 }
 
 void CLCDoc::RegisterCommands(CCommandRouter& router)

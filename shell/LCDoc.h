@@ -6,6 +6,9 @@
 #include "translate/MessageSink.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct SFileFilter;
 class CCmdUI;
@@ -52,6 +55,8 @@ private:
     void ShowTranslateFailure(const char* pszReadFailure, const char* pszWriteFailure);
     std::string PathBytes() const;
 
+    // The errors of the running command, for the editor's markers.
+    std::vector<std::pair<int, std::string>> m_TranslateErrors;
     // Makes the document the active translating target from the end of
     // PrepareTranslate to the end of the command.
     std::optional<CActiveTranslation> m_Active;

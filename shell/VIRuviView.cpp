@@ -2,6 +2,7 @@
 
 #include "CommandTable.h"
 #include "LCDoc.h"
+#include "SourceLexer.h"
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
 #include "platform/Document.h"
@@ -12,22 +13,54 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QToolTip>
 
 namespace
 {
 // Scintilla keeps positions in a signed 32-bit count.
 constexpr qsizetype kLargestText = 0x3FFFFFFF;
 const char kFileTooLarge[] = "The file is too large to open.";
+// Markers and indicators of the two kinds of error.
+constexpr int kErrorMarker = 0;
+constexpr int kLiveMarker = 1;
+constexpr int kErrorIndicator = 8;
+constexpr int kLiveIndicator = 9;
+constexpr int kNumberMargin = 0;
+constexpr int kSymbolMargin = 1;
+
 const char kCannotFind[] = "Cannot find \"%1\"";
 const char kCannotPrint[] = "The document could not be printed.";
 } // namespace
 
 CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
-    : CEditView(pParent), m_Document(document)
+    : CEditView(pParent), m_Document(document),
+      m_ErrorMarkers(*this, kErrorMarker, kErrorIndicator, QColor(0xd0, 0x20, 0x20)),
+      m_LiveMarkers(*this, kLiveMarker, kLiveIndicator, QColor(0xe0, 0x90, 0x00))
 {
     m_Document.m_pEditView = this;
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(font);
+    m_pSourceLexer = new CSourceLexer(font, this);
+    m_pBinaryLexer = new CRowLexer(2, font, this);
+    m_pHexLexer = new CRowLexer(16, font, this);
+    for (CLexerBase* pLexer : {m_pSourceLexer, m_pBinaryLexer, m_pHexLexer})
+        pLexer->ApplyPalette(palette());
+    setLexer(m_pSourceLexer);
+
+    setMarginType(kNumberMargin, NumberMargin);
+    setMarginType(kSymbolMargin, SymbolMargin);
+    setMarginWidth(kSymbolMargin, 14);
+    setMarginMarkerMask(kSymbolMargin, (1 << kErrorMarker) | (1 << kLiveMarker));
+    setMarginMarkerMask(kNumberMargin, 0);
+    connect(this, &QsciScintilla::linesChanged, this, &CVIRuviView::UpdateLineNumbers);
+    UpdateLineNumbers();
+
+    SendScintilla(SCI_SETMOUSEDWELLTIME, 400UL);
+    connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &CVIRuviView::OnDwellStart);
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+    connect(&m_Document, &CDocument::titleChanged, this, [this] { ChooseLexer(m_Document.GetPathName()); });
     for (const SAccelerator& accelerator : AcceleratorTable())
         ReleaseKey(accelerator.keys);
     connect(this, &CEditView::contentsEdited, this, [this] {
@@ -52,7 +85,9 @@ bool CVIRuviView::SerializeRaw(CArchive& ar)
         m_Document.Prompts().MessageBox(m_Document.GetOwner(), box);
         return false;
     }
+    ClearMarkers();
     SetTextBytes(ar.Bytes());
+    UpdateLineNumbers();
     return true;
 }
 
@@ -65,6 +100,93 @@ void CVIRuviView::keyPressEvent(QKeyEvent* pEvent)
         emit overwriteChanged();
     }
     CEditView::keyPressEvent(pEvent);
+}
+
+void CVIRuviView::ChooseLexer(const QString& strPath)
+{
+    const QString strSuffix = QFileInfo(strPath).suffix();
+    CLexerBase* pLexer = m_pSourceLexer;
+    if (strSuffix == QLatin1String("bin"))
+        pLexer = m_pBinaryLexer;
+    else if (strSuffix == QLatin1String("hex"))
+        pLexer = m_pHexLexer;
+    if (lexer() != pLexer)
+    {
+        setLexer(pLexer);
+        // A lexer brings its own margins' look: the numbers are set again.
+        m_nNumberedLines = -1;
+        UpdateLineNumbers();
+    }
+}
+
+CLexerBase* CVIRuviView::Lexer() const
+{
+    return static_cast<CLexerBase*>(lexer());
+}
+
+void CVIRuviView::ClearMarkers()
+{
+    m_ErrorMarkers.Clear();
+    m_LiveMarkers.Clear();
+}
+
+QString CVIRuviView::MarkerMessagesOn(int nDisplayLine) const
+{
+    QString strMessages = m_ErrorMarkers.MessagesOn(nDisplayLine);
+    const QString strLive = m_LiveMarkers.MessagesOn(nDisplayLine);
+    if (!strLive.isEmpty() && !strMessages.contains(strLive))
+        strMessages += (strMessages.isEmpty() ? QString() : QStringLiteral("\n")) + strLive;
+    return strMessages;
+}
+
+void CVIRuviView::OnDwellStart(int, int nX, int nY)
+{
+    const long nPosition = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(nX), static_cast<long>(nY));
+    const int nDisplayLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nPosition)));
+    const QString strMessages = MarkerMessagesOn(nDisplayLine);
+    if (!strMessages.isEmpty())
+        QToolTip::showText(viewport()->mapToGlobal(QPoint(nX, nY)), strMessages, this);
+}
+
+void CVIRuviView::UpdateLineNumbers()
+{
+    // Numbered as the assembler counts: where the editor breaks a line at a
+    // lone CR, the part after it has no number of its own.
+    const int nDisplayLines = static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+    const int nLines = GetLineCount();
+    if (!HasLoneCarriageReturns())
+    {
+        setMarginType(kNumberMargin, NumberMargin);
+    }
+    else
+    {
+        setMarginType(kNumberMargin, TextMarginRightJustified);
+        int nLine = 0;
+        for (int i = 0; i < nDisplayLines; ++i)
+        {
+            const long nStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(i));
+            const bool bStartsLine = nStart == 0 || SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(nStart - 1)) == '\n';
+            if (bStartsLine)
+                ++nLine;
+            const QByteArray number = bStartsLine ? QByteArray::number(nLine) : QByteArray();
+            SendScintilla(SCI_MARGINSETTEXT, static_cast<unsigned long>(i), number.constData());
+            SendScintilla(SCI_MARGINSETSTYLE, static_cast<unsigned long>(i), static_cast<long>(STYLE_LINENUMBER));
+        }
+    }
+    if (nLines == m_nNumberedLines)
+        return;
+    m_nNumberedLines = nLines;
+    // Wide enough for the largest number, and never narrower than two digits.
+    const QByteArray widest = "_" + QByteArray(std::max(2, static_cast<int>(QByteArray::number(nLines).size())), '9');
+    setMarginWidth(kNumberMargin, static_cast<int>(SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData())));
+}
+
+void CVIRuviView::changeEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::PaletteChange)
+        for (CLexerBase* pLexer : {m_pSourceLexer, m_pBinaryLexer, m_pHexLexer})
+            pLexer->ApplyPalette(palette());
+    CEditView::changeEvent(pEvent);
 }
 
 void CVIRuviView::OnSourceChange()

@@ -2,8 +2,12 @@
 // The source edit view: the top pane, where the text of the document lives.
 
 #include "platform/EditView.h"
+#include "platform/LineMarkers.h"
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CArchive;
 class CEditPrinter;
@@ -11,6 +15,7 @@ class CFindReplaceDialog;
 class CCmdUI;
 class CCommandRouter;
 class CLCDoc;
+class CLexerBase;
 
 class CVIRuviView : public CEditView
 {
@@ -40,6 +45,21 @@ public:
     void OnEditRepeat();
     CFindReplaceDialog* FindReplaceDialog() const { return m_pFindDialog; }
 
+    // Colouring by the kind of file: rows for .bin and .hex, else assembly.
+    void ChooseLexer(const QString& strPath);
+    CLexerBase* Lexer() const;
+
+    // The errors of the last translate command, and those found while the
+    // user types; each message is (line, text).
+    using Messages = std::vector<std::pair<int, std::string>>;
+    void SetTranslateErrors(const Messages& errors) { m_ErrorMarkers.Set(errors); }
+    void SetLiveErrors(const Messages& errors) { m_LiveMarkers.Set(errors); }
+    void ClearMarkers();
+    CLineMarkers& ErrorMarkers() { return m_ErrorMarkers; }
+    CLineMarkers& LiveMarkers() { return m_LiveMarkers; }
+    // The messages a tooltip shows for a display line.
+    QString MarkerMessagesOn(int nDisplayLine) const;
+
 signals:
     // The frame's caption, read and written by the modified marker.
     void titleWanted(QString& strTitle);
@@ -48,9 +68,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
     void OnSourceChange();
+    void UpdateLineNumbers();
+    void OnDwellStart(int nPosition, int nX, int nY);
     void ShowFindDialog(bool bReplace);
     void TakeSearchFromDialog();
     void OnFindNext();
@@ -64,4 +87,10 @@ private:
     CFindReplaceDialog* m_pFindDialog = nullptr;
     SSearch m_LastSearch;
     QByteArray m_LastReplace;
+    CLexerBase* m_pSourceLexer;
+    CLexerBase* m_pBinaryLexer;
+    CLexerBase* m_pHexLexer;
+    CLineMarkers m_ErrorMarkers;
+    CLineMarkers m_LiveMarkers;
+    int m_nNumberedLines = -1;
 };

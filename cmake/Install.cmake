@@ -1,0 +1,52 @@
+# Where `cmake --install` puts the programs and their files, and the Debian
+# package CPack makes of them (`cpack -G DEB` in the build folder).
+
+include(GNUInstallDirs)
+
+# The package and its folders are called quorvel; the project is Quorvel.
+if(CMAKE_INSTALL_DOCDIR STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+  set(CMAKE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel")
+  GNUInstallDirs_get_absolute_install_dir(CMAKE_INSTALL_FULL_DOCDIR CMAKE_INSTALL_DOCDIR DOCDIR)
+endif()
+
+install(TARGETS quorvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quorvel-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+if(TARGET quorvel)
+  install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quorvel.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/shell/resources/quorvel.desktop
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/shell/resources/icon/quorvel.svg
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+  # The program carries the help page in its resources; this copy is for
+  # reading in a browser.
+  install(FILES ${PROJECT_SOURCE_DIR}/shell/resources/help/index.html
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
+set(CPACK_PACKAGE_CONTACT "The Quorvel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and assembler for LC-3 assembly language")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorvel is an editor for LC-3 assembly language with a built-in two-pass\n"
+    "assembler, which writes the object file, a listing, a symbol table and\n"
+    "two text copies of the words, and a converter from rows of binary or\n"
+    "hexadecimal digits to LC-3 object files. quorvel-cli runs the same\n"
+    "commands from the command line.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quorvel developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# dpkg-shlibdeps (from dpkg-dev) reads the programs' libraries and writes
+# Depends; CPack asks `dpkg --print-architecture` for the architecture.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+include(CPack)

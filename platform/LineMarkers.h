@@ -1,0 +1,44 @@
+#pragma once
+// Messages shown on the lines of an editor: a marker in the symbol margin
+// and a squiggle under the line's text, with the messages as a tooltip.
+// Scintilla moves both with the text while the user edits.
+
+#include <QColor>
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CEditView;
+
+class CLineMarkers
+{
+public:
+    // nMarker is the Scintilla marker number, nIndicator the indicator
+    // number; each kind of message has its own pair and its own colour.
+    CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const QColor& colour);
+
+    // Replaces the markers; each message is (assembler line, text) and
+    // messages of line 0 are left out.
+    void Set(const std::vector<std::pair<int, std::string>>& messages);
+    void Clear();
+    bool IsEmpty() const { return m_Markers.empty(); }
+
+    // The messages of the markers on a display line, one a line; empty
+    // when there are none.
+    QString MessagesOn(int nDisplayLine) const;
+    // The display lines that hold a marker now, in order.
+    std::vector<int> MarkedLines() const;
+
+private:
+    struct SMarker
+    {
+        int nHandle;
+        QString strMessages;
+    };
+    CEditView& m_Edit;
+    int m_nMarker;
+    int m_nIndicator;
+    std::vector<SMarker> m_Markers;
+};

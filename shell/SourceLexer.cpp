@@ -1,0 +1,174 @@
+#include "SourceLexer.h"
+
+#include "converter/Converter.h"
+#include "reader/LineScanner.h"
+
+#include <Qsci/qsciscintilla.h>
+
+namespace
+{
+// The colour of each style on a light and on a dark background.
+struct SStyleColours
+{
+    ESourceStyle eStyle;
+    const char* pszName;
+    QRgb light;
+    QRgb dark;
+    bool bBold;
+    bool bItalic;
+};
+
+const SStyleColours kStyles[] = {
+    {STYLE_TEXT, "Text", 0, 0, false, false},
+    {STYLE_OPCODE, "Opcode", 0x0033b3, 0x7aa7ff, true, false},
+    {STYLE_TRAP_ALIAS, "Trap alias", 0x871094, 0xd88ee0, true, false},
+    {STYLE_DIRECTIVE, "Directive", 0x9e5a00, 0xe6b450, true, false},
+    {STYLE_REGISTER, "Register", 0x00707a, 0x5fd7d7, false, false},
+    {STYLE_NUMBER, "Number", 0x1750eb, 0x8fb8ff, false, false},
+    {STYLE_STRING, "String", 0x067d17, 0x8fd18f, false, false},
+    {STYLE_LABEL, "Label", 0x6b4f00, 0xe0c88c, false, false},
+    {STYLE_PUNCTUATION, "Punctuation", 0, 0, false, false},
+    {STYLE_COMMENT, "Comment", 0x6f737a, 0x9aa0a6, false, true},
+    {STYLE_BAD, "Rejected", 0xc40000, 0xff7070, false, false},
+};
+
+ESourceStyle StyleOf(ETokenClass eClass)
+{
+    switch (eClass)
+    {
+    case ETokenClass::opcode: return STYLE_OPCODE;
+    case ETokenClass::trapAlias: return STYLE_TRAP_ALIAS;
+    case ETokenClass::directive: return STYLE_DIRECTIVE;
+    case ETokenClass::registerName: return STYLE_REGISTER;
+    case ETokenClass::number: return STYLE_NUMBER;
+    case ETokenClass::string: return STYLE_STRING;
+    case ETokenClass::label: return STYLE_LABEL;
+    case ETokenClass::punctuation: return STYLE_PUNCTUATION;
+    case ETokenClass::comment: return STYLE_COMMENT;
+    case ETokenClass::bad: return STYLE_BAD;
+    }
+    return STYLE_TEXT;
+}
+} // namespace
+
+CLexerBase::CLexerBase(const QFont& font, QObject* pParent)
+    : QsciLexerCustom(pParent)
+{
+    setDefaultFont(font);
+    for (const SStyleColours& style : kStyles)
+    {
+        QFont styleFont = font;
+        styleFont.setBold(style.bBold);
+        styleFont.setItalic(style.bItalic);
+        setFont(styleFont, style.eStyle);
+    }
+}
+
+QString CLexerBase::description(int nStyle) const
+{
+    for (const SStyleColours& style : kStyles)
+        if (style.eStyle == nStyle)
+            return QString::fromLatin1(style.pszName);
+    return QString();
+}
+
+void CLexerBase::ApplyPalette(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const bool bDark = base.lightness() < text.lightness();
+    setDefaultColor(text);
+    setDefaultPaper(base);
+    setPaper(base, -1);
+    for (const SStyleColours& style : kStyles)
+    {
+        const QRgb rgb = bDark ? style.dark : style.light;
+        setColor(rgb == 0 ? text : QColor(rgb), style.eStyle);
+    }
+}
+
+void CLexerBase::styleText(int nStart, int nEnd)
+{
+    QsciScintilla* pEditor = editor();
+    if (pEditor == nullptr || nEnd <= nStart)
+        return;
+    const long nFirstLine = pEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart));
+    const long nLastLine = pEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nEnd - 1));
+    const long nFrom = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nFirstLine));
+    startStyling(static_cast<int>(nFrom));
+    for (long nLine = nFirstLine; nLine <= nLastLine; ++nLine)
+    {
+        const long nLineStart = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
+        const long nLineEnd = pEditor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(nLine));
+        const long nNext = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine + 1));
+        const long nBreak = (nNext > nLineEnd ? nNext : nLineEnd) - nLineEnd;
+        const std::size_t nLength = static_cast<std::size_t>(nLineEnd - nLineStart);
+        m_Styles.assign(nLength, static_cast<char>(STYLE_TEXT));
+        if (nLength != 0)
+        {
+            const char* pLine = reinterpret_cast<const char*>(pEditor->SendScintilla(
+                QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(nLineStart), static_cast<long>(nLength)));
+            StyleLine(pLine, nLength, m_Styles);
+        }
+        // Runs of one style, then the line end.
+        std::size_t nRun = 0;
+        for (std::size_t i = 1; i <= nLength; ++i)
+            if (i == nLength || m_Styles[i] != m_Styles[nRun])
+            {
+                setStyling(static_cast<int>(i - nRun), m_Styles[nRun]);
+                nRun = i;
+            }
+        if (nBreak > 0)
+            setStyling(static_cast<int>(nBreak), STYLE_TEXT);
+    }
+}
+
+void CSourceLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
+{
+    std::vector<SLineToken> tokens;
+    ScanLine(pLine, nLength, tokens);
+    for (const SLineToken& token : tokens)
+        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(token.nStart), token.nLength,
+                    static_cast<char>(StyleOf(token.eClass)));
+}
+
+CRowLexer::CRowLexer(int nBase, const QFont& font, QObject* pParent)
+    : CLexerBase(font, pParent), m_nBase(nBase)
+{
+}
+
+void CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
+{
+    // A row: blanks and digits up to a ";" comment (or a NUL, past which the
+    // converter reads nothing). It is good with exactly one word's digits.
+    const int nRowDigits = m_nBase == 16 ? 4 : 16;
+    if (nLength > static_cast<std::size_t>(CConverter::kMaxLineLength))
+    {
+        // The conversion ends at a line this long.
+        std::fill(styles.begin(), styles.end(), static_cast<char>(STYLE_BAD));
+        return;
+    }
+    std::size_t nEnd = 0;
+    int nDigits = 0;
+    bool bBad = false;
+    for (; nEnd < nLength; ++nEnd)
+    {
+        const char c = pLine[nEnd];
+        if (c == ';' || c == '\0')
+            break;
+        if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r')
+            continue;
+        const bool bDigit = m_nBase == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c == '0' || c == '1';
+        if (bDigit)
+            ++nDigits;
+        else
+            bBad = true;
+    }
+    const bool bGood = !bBad && (nDigits == 0 || nDigits == nRowDigits);
+    for (std::size_t i = 0; i < nEnd; ++i)
+        if (pLine[i] != ' ' && pLine[i] != '\t')
+            styles[i] = static_cast<char>(bGood ? STYLE_NUMBER : STYLE_BAD);
+    if (nEnd < nLength)
+        std::fill(styles.begin() + static_cast<std::ptrdiff_t>(nEnd), styles.end(),
+                  static_cast<char>(pLine[nEnd] == ';' ? STYLE_COMMENT : STYLE_BAD));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Colouring for the editor. Assembly source is coloured by the assembler's
+// own scanner, one line at a time, so that what is coloured is what the
+// assembler reads; rows of binary or hexadecimal digits by the converter's
+// row rules. Scintilla asks for the lines from the first changed one to the
+// end of what is on screen, so typing restyles only a few lines.
+
+#include <Qsci/qscilexercustom.h>
+
+#include <QPalette>
+
+// The styles, shared by both lexers.
+enum ESourceStyle
+{
+    STYLE_TEXT = 0,
+    STYLE_OPCODE,
+    STYLE_TRAP_ALIAS,
+    STYLE_DIRECTIVE,
+    STYLE_REGISTER,
+    STYLE_NUMBER,
+    STYLE_STRING,
+    STYLE_LABEL,
+    STYLE_PUNCTUATION,
+    STYLE_COMMENT,
+    STYLE_BAD,
+    STYLE_COUNT
+};
+
+class CLexerBase : public QsciLexerCustom
+{
+    Q_OBJECT
+public:
+    CLexerBase(const QFont& font, QObject* pParent);
+
+    QString description(int nStyle) const override;
+    // Colours from the palette's text and base: readable on light and dark
+    // desktop themes alike.
+    void ApplyPalette(const QPalette& palette);
+    void styleText(int nStart, int nEnd) override;
+
+protected:
+    // Fills one line's styles (one byte each), given without its line end.
+    virtual void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) = 0;
+
+private:
+    std::vector<char> m_Styles;
+};
+
+class CSourceLexer : public CLexerBase
+{
+    Q_OBJECT
+public:
+    using CLexerBase::CLexerBase;
+    const char* language() const override { return "LC-3 assembly"; }
+
+protected:
+    void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
+};
+
+class CRowLexer : public CLexerBase
+{
+    Q_OBJECT
+public:
+    CRowLexer(int nBase, const QFont& font, QObject* pParent);
+    const char* language() const override { return m_nBase == 16 ? "LC-3 hexadecimal rows" : "LC-3 binary rows"; }
+
+protected:
+    void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
+
+private:
+    int m_nBase;
+};

@@ -1,0 +1,901 @@
+// The main frame: the splitter's share of the height, the status bar's
+// message and indicator panes, the toolbar, the accelerators, the menu
+// prompts, the About box, the caption, the command line and its print
+// switches, and that the program keeps no settings.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+#include "platform/EditPrinter.h"
+#include "platform/FindReplaceDialog.h"
+#include "shell/HelpWindow.h"
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSplitterHandle>
+#include <QStandardPaths>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWindow>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(ECommandId)
+Q_DECLARE_METATYPE(SCommandLineInfo::EShellCommand)
+
+namespace
+{
+const QByteArray kProgram = "        .ORIG x3000\n        HALT\n        .END\n";
+
+// The pane that has the keys when an accelerator is pressed.
+enum class EPane { Editor, MessageList };
+
+// Counts the windows shown while it exists.
+class CShownWindows : public QObject
+{
+public:
+    CShownWindows() { qApp->installEventFilter(this); }
+    ~CShownWindows() override { qApp->removeEventFilter(this); }
+    int m_nShown = 0;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && pObject->isWidgetType() && static_cast<QWidget*>(pObject)->isWindow())
+            ++m_nShown;
+        return false;
+    }
+};
+
+// Every file and folder under the folder, as paths relative to it.
+QStringList EntriesUnder(const QString& strFolder)
+{
+    QStringList entries;
+    QDirIterator it(strFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(strFolder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+// The nearest whole pixel, halves upward.
+int Scaled(int nPaneHeight, int nOldHeight, int nNewHeight)
+{
+    return static_cast<int>(std::floor(static_cast<double>(nPaneHeight) * nNewHeight / nOldHeight + 0.5));
+}
+} // namespace
+
+class MainFrameTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainFrameTest(const QString& strHome) : m_strHome(strHome) {}
+
+private:
+    std::unique_ptr<CShellFixture> m_pShell;
+    const QString m_strHome;
+
+    CMainFrame& Frame() const { return m_pShell->Frame(); }
+    CVIRuviView& Edit() const { return m_pShell->Edit(); }
+    QString ProgramPath() const { return m_pShell->File(QStringLiteral("prog.asm")); }
+
+    void StartWithProgram()
+    {
+        QVERIFY(m_pShell->Start({m_pShell->Write(QStringLiteral("prog.asm"), kProgram)}));
+    }
+
+    QString PaneText(int nID) const
+    {
+        const QLabel* pPane = Frame().Pane(nID);
+        return pPane != nullptr ? pPane->text() : QStringLiteral("(no pane)");
+    }
+
+    QList<QToolButton*> ToolButtons() const
+    {
+        QList<QToolButton*> buttons;
+        for (QAction* pAction : Frame().ToolBar().actions())
+            if (!pAction->isSeparator())
+                buttons << qobject_cast<QToolButton*>(Frame().ToolBar().widgetForAction(pAction));
+        return buttons;
+    }
+
+    QToolButton* ToolButton(const QString& strTooltip) const
+    {
+        for (QToolButton* pButton : ToolButtons())
+            if (pButton != nullptr && pButton->toolTip() == strTooltip)
+                return pButton;
+        return nullptr;
+    }
+
+    QAction* MenuItem(const QString& strText, QMenu** ppMenu) const
+    {
+        for (const QAction* pTitle : Frame().menuBar()->actions())
+            if (QMenu* pMenu = pTitle->menu())
+                for (QAction* pAction : pMenu->actions())
+                    if (pAction->text() == strText)
+                    {
+                        *ppMenu = pMenu;
+                        return pAction;
+                    }
+        return nullptr;
+    }
+
+    // Opens the menu as a click on its title does.
+    void OpenFromTheMenuBar(QMenu* pMenu) const
+    {
+        QMenuBar* pMenuBar = Frame().menuBar();
+        QTest::mouseClick(pMenuBar, Qt::LeftButton, Qt::NoModifier,
+                          pMenuBar->actionGeometry(pMenu->menuAction()).center());
+        QVERIFY(QTest::qWaitForWindowExposed(pMenu));
+    }
+
+    // Drags the splitter bar by nBy pixels, downwards for a positive nBy.
+    void DragSplitterBar(int nBy) const
+    {
+        QSplitterHandle* pHandle = Frame().Splitter().handle(1);
+        const QPoint from = pHandle->rect().center();
+        const QPoint to = from + QPoint(0, nBy);
+        QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, pHandle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(pHandle, &move);
+        QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    void ResizeFrame(const QSize& size) const
+    {
+        Frame().resize(size);
+        QTRY_COMPARE(Frame().size(), size);
+        QCoreApplication::processEvents();
+    }
+
+    long SelectionStart() const { return Edit().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART); }
+
+    // Puts the program where the command, given by its key, has an effect to see.
+    void ArrangeFor(ECommandId nID)
+    {
+        QApplication::clipboard()->setText(QStringLiteral("; pasted\n"));
+        switch (nID)
+        {
+        case ID_EDIT_COPY:
+        case ID_EDIT_CUT:
+            QApplication::clipboard()->clear();
+            Edit().SetSel(8, 13);    // ".ORIG"
+            break;
+        case ID_EDIT_UNDO:
+        case ID_FILE_NEW:
+        case ID_FILE_SAVE:
+            m_pShell->Type(QStringLiteral("x"));
+            break;
+        case ID_EDIT_REPEAT:
+            QVERIFY(m_pShell->Router().Execute(ID_EDIT_FIND));
+            Edit().FindReplaceDialog()->SetFindString(QStringLiteral("."));
+            emit Edit().FindReplaceDialog()->findNext();
+            QCOMPARE(SelectionStart(), kProgram.indexOf('.'));
+            Frame().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // What the command did, seen from outside.
+    void VerifyEffectOf(ECommandId nID, EPane ePane) const
+    {
+        const CScriptedPrompts& prompts = m_pShell->m_Prompts;
+        const QString strPath = QFileInfo(ProgramPath()).absoluteFilePath();
+        switch (nID)
+        {
+        case ID_EDIT_COPY:
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral(".ORIG"));
+            QCOMPARE(Edit().GetTextBytes(), kProgram);
+            break;
+        case ID_EDIT_CUT:
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral(".ORIG"));
+            QCOMPARE(Edit().GetTextBytes(), QByteArray(kProgram).remove(8, 5));
+            break;
+        case ID_EDIT_PASTE:
+            QCOMPARE(Edit().GetTextBytes(), "; pasted\n" + kProgram);
+            break;
+        case ID_EDIT_UNDO:
+            QCOMPARE(Edit().GetTextBytes(), kProgram);
+            break;
+        case ID_EDIT_FIND:
+        case ID_EDIT_REPLACE:
+            QVERIFY(Edit().FindReplaceDialog() != nullptr);
+            QVERIFY(Edit().FindReplaceDialog()->isVisible());
+            QCOMPARE(Edit().FindReplaceDialog()->IsReplace(), nID == ID_EDIT_REPLACE);
+            break;
+        case ID_EDIT_REPEAT:
+            QCOMPARE(SelectionStart(), kProgram.indexOf('.', kProgram.indexOf('.') + 1));
+            break;
+        case ID_FILE_NEW:
+            QCOMPARE(prompts.m_Boxes.size(), 1);
+            QCOMPARE(prompts.m_Boxes[0].strText, QStringLiteral("Save changes to prog.asm?"));
+            break;
+        case ID_FILE_OPEN:
+            QCOMPARE(prompts.m_Dialogs.size(), 1);
+            QCOMPARE(prompts.m_Dialogs[0].strTitle, QStringLiteral("Open"));
+            break;
+        case ID_FILE_PRINT:
+            QCOMPARE(prompts.m_nPrintDialogs, 1);
+            break;
+        case ID_FILE_SAVE:
+            QCOMPARE(CShellFixture::Read(ProgramPath()), "x" + kProgram);
+            QVERIFY(!m_pShell->Doc().IsModified());
+            break;
+        case ID_HELP_FINDER:
+            QVERIFY(Frame().HelpWindow() != nullptr);
+            QVERIFY(Frame().HelpWindow()->isVisible());
+            break;
+        case ID_TRANSLATE_CONVERT_BASE2:
+        case ID_TRANSLATE_CONVERT_BASE16:
+        case ID_TRANSLATE_ASSEMBLE:
+        {
+            const QString strFirst = nID == ID_TRANSLATE_ASSEMBLE ? "Assembling " + strPath + "..."
+                                     : nID == ID_TRANSLATE_CONVERT_BASE2 ? "Converting " + strPath + " from base 2..."
+                                                                         : "Converting " + strPath + " from base 16...";
+            QVERIFY(!m_pShell->Messages().isEmpty());
+            QCOMPARE(m_pShell->Messages().first(), strFirst);
+            break;
+        }
+        case ID_NEXT_PANE:
+            QCOMPARE(Frame().GetActiveView(), ePane == EPane::Editor ? static_cast<QWidget*>(&m_pShell->Errors())
+                                                                      : static_cast<QWidget*>(&Edit()));
+            break;
+        default:
+            QFAIL("no effect known for this command");
+        }
+    }
+
+    void SetActivePane(EPane ePane) const
+    {
+        QWidget* pPane = ePane == EPane::Editor ? static_cast<QWidget*>(&Edit()) : &m_pShell->Errors();
+        Frame().SetActiveView(pPane);
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        QVERIFY(pPane == QApplication::focusWidget() || pPane->isAncestorOf(QApplication::focusWidget()));
+    }
+
+private slots:
+    void init() { m_pShell.reset(new CShellFixture); }
+    void cleanup()
+    {
+        m_pShell.reset();
+        QApplication::clipboard()->clear();
+    }
+
+    // The splitter.
+
+    void topPaneHeightFollowsTheLayoutRule_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        QTest::addColumn<int>("nPaneHeight");
+        QTest::addColumn<int>("nOldHeight");
+        QTest::addColumn<int>("nNewHeight");
+        QTest::addColumn<int>("nExpected");
+        QTest::newRow("first layout of 400 gives three quarters") << true << 0 << 0 << 400 << 300;
+        QTest::newRow("first layout drops the remainder") << true << 0 << 0 << 403 << 302;
+        QTest::newRow("first layout ignores an earlier pane height") << true << 50 << 100 << 400 << 300;
+        QTest::newRow("200 of 400 grown to 600") << false << 200 << 400 << 600 << 300;
+        QTest::newRow("201 of 402 grown to 403 rounds the half up") << false << 201 << 402 << 403 << 202;
+        QTest::newRow("100 of 300 grown to 301 rounds down") << false << 100 << 300 << 301 << 100;
+        QTest::newRow("300 of 400 shrunk to 200") << false << 300 << 400 << 200 << 150;
+    }
+    void topPaneHeightFollowsTheLayoutRule()
+    {
+        QFETCH(bool, bFirst);
+        QFETCH(int, nPaneHeight);
+        QFETCH(int, nOldHeight);
+        QFETCH(int, nNewHeight);
+        QFETCH(int, nExpected);
+        QCOMPARE(CSplitter::TopPaneHeight(bFirst, nPaneHeight, nOldHeight, nNewHeight), nExpected);
+    }
+
+    void editorTakesThreeQuartersOfTheSplitterWhenShown()
+    {
+        QVERIFY(m_pShell->Start());
+        QVERIFY(Frame().Splitter().height() > 0);
+        QCOMPARE(Edit().height(), Frame().Splitter().height() * 3 / 4);
+    }
+
+    void resizedFrameKeepsTheEditorsShare_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("taller") << QSize(640, 730);
+        QTest::newRow("shorter") << QSize(640, 400);
+        QTest::newRow("wider only") << QSize(900, 480);
+    }
+    void resizedFrameKeepsTheEditorsShare()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(m_pShell->Start());
+        const int nTop = Edit().height();
+        const int nOldHeight = Frame().Splitter().height();
+        ResizeFrame(size);
+        QCOMPARE(Edit().height(), Scaled(nTop, nOldHeight, Frame().Splitter().height()));
+    }
+
+    void splitTheUserSetIsKeptOnResize_data()
+    {
+        QTest::addColumn<bool>("bDrag");
+        QTest::newRow("sizes set") << false;
+        QTest::newRow("bar dragged") << true;
+    }
+    void splitTheUserSetIsKeptOnResize()
+    {
+        QFETCH(bool, bDrag);
+        QVERIFY(m_pShell->Start());
+        CSplitter& splitter = Frame().Splitter();
+        const int nShown = Edit().height();
+        if (bDrag)
+            DragSplitterBar(-150);
+        else
+            splitter.setSizes({nShown - 150, splitter.height() - splitter.handleWidth() - (nShown - 150)});
+        const int nTop = Edit().height();
+        QCOMPARE(nTop, nShown - 150);
+        const int nOldHeight = splitter.height();
+        ResizeFrame(QSize(640, 900));
+        QCOMPARE(Edit().height(), Scaled(nTop, nOldHeight, splitter.height()));
+    }
+
+    void minimisingAndRestoringKeepsTheSplit()
+    {
+        QVERIFY(m_pShell->Start());
+        DragSplitterBar(-100);
+        const QList<int> sizes = Frame().Splitter().sizes();
+        Frame().showMinimized();
+        QCoreApplication::processEvents();
+        Frame().showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        QCoreApplication::processEvents();
+        QCOMPARE(Frame().Splitter().sizes(), sizes);
+    }
+
+    // The status bar.
+
+    void messagePaneSaysReadyWithoutAPrompt()
+    {
+        QVERIFY(m_pShell->Start());
+        QCOMPARE(Frame().MessagePaneText(), QStringLiteral("Ready"));
+        QStatusTipEvent prompt(QStringLiteral("Create a new document"));
+        QApplication::sendEvent(&Frame(), &prompt);
+        QCOMPARE(Frame().MessagePaneText(), QStringLiteral("Create a new document"));
+        QStatusTipEvent none{QString()};
+        QApplication::sendEvent(&Frame(), &none);
+        QCOMPARE(Frame().MessagePaneText(), QStringLiteral("Ready"));
+    }
+
+    void linePaneShowsTheLineOfTheCaretOrTheSelectionStart_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("nAnchor");
+        QTest::addColumn<int>("nCaret");
+        QTest::addColumn<QString>("strPane");
+        const QByteArray lines = "1\n2\n3\n4\n5\n6\n7\n8\n";
+        QTest::newRow("empty document") << QByteArray() << 0 << 0 << "Line 1";
+        QTest::newRow("caret on the fifth line") << lines << 8 << 8 << "Line 5";
+        QTest::newRow("caret after the last line feed") << QByteArray("a\nb\n") << 4 << 4 << "Line 3";
+        QTest::newRow("selection from line 3 down to line 7") << lines << 4 << 13 << "Line 3";
+        QTest::newRow("selection from line 7 up to line 3") << lines << 13 << 4 << "Line 3";
+        QTest::newRow("lone CR ends no line") << QByteArray("a\rb\nc") << 4 << 4 << "Line 2";
+        QTest::newRow("CR LF ends one line") << QByteArray("a\r\nb\r\nc") << 6 << 6 << "Line 3";
+    }
+    void linePaneShowsTheLineOfTheCaretOrTheSelectionStart()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, nAnchor);
+        QFETCH(int, nCaret);
+        QFETCH(QString, strPane);
+        QVERIFY(m_pShell->Start());
+        Edit().SetTextBytes(text);
+        Edit().SetSel(nAnchor, nCaret);
+        m_pShell->Router().UpdateAll();
+        QCOMPARE(PaneText(ID_INDICATOR_LINE), strPane);
+    }
+
+    void linePaneFollowsTheCaretAsTheUserTypes()
+    {
+        QVERIFY(m_pShell->Start());
+        m_pShell->Type(QStringLiteral("a\nb\nc"));
+        QTRY_COMPARE(PaneText(ID_INDICATOR_LINE), QStringLiteral("Line 3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTRY_COMPARE(PaneText(ID_INDICATOR_LINE), QStringLiteral("Line 2"));
+    }
+
+    void insertKeyTurnsTheOverwritePaneOnAndOff()
+    {
+        QVERIFY(m_pShell->Start());
+        QCOMPARE(PaneText(ID_INDICATOR_OVR), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QTRY_COMPARE(PaneText(ID_INDICATOR_OVR), QStringLiteral("OVR"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QTRY_COMPARE(PaneText(ID_INDICATOR_OVR), QString());
+    }
+
+    void lockPanesAreBlankWhereTheLocksCannotBeRead_data()
+    {
+        QTest::addColumn<int>("nID");
+        QTest::newRow("CAP") << int(ID_INDICATOR_CAPS);
+        QTest::newRow("NUM") << int(ID_INDICATOR_NUM);
+    }
+    void lockPanesAreBlankWhereTheLocksCannotBeRead()
+    {
+        QFETCH(int, nID);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("the lock keys are only unknown offscreen");
+        QVERIFY(m_pShell->Start());
+        m_pShell->Router().UpdateAll();
+        QCOMPARE(PaneText(nID), QString());
+    }
+
+    void indicatorPanesStandInOrderRightOfTheMessagePane()
+    {
+        QVERIFY(m_pShell->Start());
+        int nLeft = Frame().width() / 2;
+        for (int nID : {ID_INDICATOR_LINE, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_OVR})
+        {
+            const QLabel* pPane = Frame().Pane(nID);
+            QVERIFY(pPane != nullptr);
+            QVERIFY(pPane->isVisible());
+            const int nX = pPane->mapTo(&Frame(), QPoint(0, 0)).x();
+            QVERIFY2(nX > nLeft, qPrintable(QStringLiteral("pane %1 at x = %2").arg(nID).arg(nX)));
+            nLeft = nX;
+        }
+    }
+
+    void blankIndicatorPaneKeepsTheWidthOfItsString_data()
+    {
+        QTest::addColumn<int>("nID");
+        QTest::addColumn<QString>("strSize");
+        QTest::newRow("line") << int(ID_INDICATOR_LINE) << "MMMMMM";
+        QTest::newRow("CAP") << int(ID_INDICATOR_CAPS) << "CAP";
+        QTest::newRow("NUM") << int(ID_INDICATOR_NUM) << "NUM";
+        QTest::newRow("OVR") << int(ID_INDICATOR_OVR) << "OVR";
+    }
+    void blankIndicatorPaneKeepsTheWidthOfItsString()
+    {
+        QFETCH(int, nID);
+        QFETCH(QString, strSize);
+        QVERIFY(m_pShell->Start());
+        const QLabel* pPane = Frame().Pane(nID);
+        QVERIFY(pPane != nullptr);
+        QVERIFY(pPane->width() >= pPane->fontMetrics().horizontalAdvance(strSize));
+    }
+
+    // The toolbar.
+
+    void toolBarStaysAtTheTop()
+    {
+        QVERIFY(m_pShell->Start());
+        QToolBar& toolBar = Frame().ToolBar();
+        QVERIFY(toolBar.isVisible());
+        QVERIFY(!toolBar.isMovable());
+        QVERIFY(!toolBar.isFloatable());
+        QCOMPARE(Frame().toolBarArea(&toolBar), Qt::TopToolBarArea);
+    }
+
+    void toolBarButtonsStandInOrderWithTheirTooltips()
+    {
+        QVERIFY(m_pShell->Start());
+        QStringList tooltips;
+        for (QAction* pAction : Frame().ToolBar().actions())
+        {
+            const QWidget* pButton = Frame().ToolBar().widgetForAction(pAction);
+            tooltips << (pAction->isSeparator() ? QStringLiteral("-") : pButton ? pButton->toolTip() : QString());
+        }
+        QCOMPARE(tooltips, QStringList({"New", "Open", "Save", "Print", "-", "Cut", "Copy", "Paste", "-", "Undo",
+                                        "Find", "-", "Convert from base 2", "Convert from base 16", "Assemble"}));
+    }
+
+    void toolBarButtonsShowTwelveDifferentImages()
+    {
+        QVERIFY(m_pShell->Start());
+        QList<QImage> images;
+        for (QToolButton* pButton : ToolButtons())
+        {
+            QVERIFY(pButton != nullptr);
+            QVERIFY2(!pButton->icon().isNull(), qPrintable(pButton->toolTip()));
+            const QImage image = pButton->icon().pixmap(16, 16).toImage();
+            bool bDrawn = false;
+            for (int y = 0; y < image.height() && !bDrawn; ++y)
+                for (int x = 0; x < image.width() && !bDrawn; ++x)
+                    bDrawn = qAlpha(image.pixel(x, y)) != 0;
+            QVERIFY2(bDrawn, qPrintable(pButton->toolTip() + " has a blank image"));
+            QVERIFY2(!images.contains(image), qPrintable(pButton->toolTip() + " has another button's image"));
+            images << image;
+        }
+        QCOMPARE(images.size(), 12);
+    }
+
+    void heldToolBarButtonShowsItsPromptUntilReleased_data()
+    {
+        QTest::addColumn<QString>("strTooltip");
+        QTest::addColumn<QString>("strPrompt");
+        QTest::newRow("New") << "New" << "Create a new document";
+        QTest::newRow("Open") << "Open" << "Open an existing document";
+        QTest::newRow("Save") << "Save" << "Save the active document";
+        QTest::newRow("Print") << "Print" << "Print the active document";
+        QTest::newRow("Cut") << "Cut" << "Cut the selection and put it on the Clipboard";
+        QTest::newRow("Copy") << "Copy" << "Copy the selection and put it on the Clipboard";
+        QTest::newRow("Paste") << "Paste" << "Insert Clipboard contents";
+        QTest::newRow("Undo") << "Undo" << "Undo the last action";
+        QTest::newRow("Find") << "Find" << "Find the specified text";
+        QTest::newRow("Convert Base 2") << "Convert from base 2" << "Convert a binary text file to true binary";
+        QTest::newRow("Convert Base 16") << "Convert from base 16"
+                                         << "Convert a hexadecimal text file to true binary";
+        QTest::newRow("Assemble") << "Assemble" << "Assemble an LC3 assembly file";
+    }
+    void heldToolBarButtonShowsItsPromptUntilReleased()
+    {
+        QFETCH(QString, strTooltip);
+        QFETCH(QString, strPrompt);
+        StartWithProgram();
+        // Every button enabled: an edit to undo, a selection, a clipboard.
+        m_pShell->Type(QStringLiteral("x"));
+        Edit().SetSel(0, 1);
+        QApplication::clipboard()->setText(QStringLiteral("y"));
+        m_pShell->Router().UpdateAll();
+        QToolButton* pButton = ToolButton(strTooltip);
+        QVERIFY(pButton != nullptr);
+        QVERIFY(pButton->isEnabled());
+        const QPoint centre = pButton->rect().center();
+        QTest::mousePress(pButton, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(Frame().MessagePaneText(), strPrompt);
+        QTest::mouseRelease(pButton, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(Frame().MessagePaneText(), QStringLiteral("Ready"));
+    }
+
+    void pointingAtAToolBarButtonShowsItsTooltipButNoPrompt()
+    {
+        StartWithProgram();
+        QToolButton* pButton = ToolButton(QStringLiteral("Assemble"));
+        QVERIFY(pButton != nullptr);
+        const QPoint centre = pButton->rect().center();
+        QTest::mouseMove(pButton, centre);
+        pButton->defaultAction()->hover();
+        QHelpEvent help(QEvent::ToolTip, centre, pButton->mapToGlobal(centre));
+        QApplication::sendEvent(pButton, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Assemble"));
+        QCOMPARE(Frame().MessagePaneText(), QStringLiteral("Ready"));
+        QToolTip::hideText();
+    }
+
+    // The accelerators.
+
+    void acceleratorRunsItsCommand_data()
+    {
+        QTest::addColumn<int>("nKey");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<EPane>("ePane");
+        const struct
+        {
+            const char* pszKeys;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            ECommandId nID;
+            bool bEditorOnly;
+        } keys[] = {
+            {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY, true},
+            {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, ID_EDIT_FIND, true},
+            {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, ID_EDIT_REPLACE, true},
+            {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, ID_FILE_NEW, false},
+            {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN, false},
+            {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, ID_FILE_PRINT, true},
+            {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE, false},
+            {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE, true},
+            {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, ID_EDIT_UNDO, true},
+            {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT, true},
+            {"F1", Qt::Key_F1, Qt::NoModifier, ID_HELP_FINDER, false},
+            {"F3", Qt::Key_F3, Qt::NoModifier, ID_EDIT_REPEAT, true},
+            {"F5", Qt::Key_F5, Qt::NoModifier, ID_TRANSLATE_CONVERT_BASE2, false},
+            {"F6", Qt::Key_F6, Qt::NoModifier, ID_TRANSLATE_CONVERT_BASE16, false},
+            {"F7", Qt::Key_F7, Qt::NoModifier, ID_TRANSLATE_ASSEMBLE, false},
+            {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY, true},
+            {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE, true},
+            {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, ID_NEXT_PANE, false},
+            {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT, true},
+            {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO, true},
+        };
+        for (const auto& row : keys)
+        {
+            QTest::addRow("%s in the editor", row.pszKeys) << int(row.key) << row.modifiers << row.nID << EPane::Editor;
+            if (!row.bEditorOnly)
+                QTest::addRow("%s in the message list", row.pszKeys)
+                    << int(row.key) << row.modifiers << row.nID << EPane::MessageList;
+        }
+    }
+    void acceleratorRunsItsCommand()
+    {
+        QFETCH(int, nKey);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(ECommandId, nID);
+        QFETCH(EPane, ePane);
+        StartWithProgram();
+        ArrangeFor(nID);
+        if (QTest::currentTestFailed())
+            return;
+        SetActivePane(ePane);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(nKey), modifiers);
+        VerifyEffectOf(nID, ePane);
+    }
+
+    void editKeyInTheMessageListLeavesTheEditorAlone_data()
+    {
+        QTest::addColumn<int>("nKey");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void editKeyInTheMessageListLeavesTheEditorAlone()
+    {
+        QFETCH(int, nKey);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        StartWithProgram();
+        m_pShell->Type(QStringLiteral("x"));
+        Edit().SetSel(0, 1);
+        QApplication::clipboard()->setText(QStringLiteral("y"));
+        SetActivePane(EPane::MessageList);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(nKey), modifiers);
+        QCOMPARE(Edit().GetTextBytes(), "x" + kProgram);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("y"));
+        QVERIFY(Edit().FindReplaceDialog() == nullptr);
+    }
+
+    // The menus.
+
+    void highlightedMenuItemShowsItsPrompt_data()
+    {
+        QTest::addColumn<QString>("strText");
+        QTest::addColumn<QString>("strPrompt");
+        QTest::newRow("New") << "&New\tCtrl+N" << "Create a new document";
+        QTest::newRow("Open") << "&Open...\tCtrl+O" << "Open an existing document";
+        QTest::newRow("Save") << "&Save\tCtrl+S" << "Save the active document";
+        QTest::newRow("Save As") << "Save &As..." << "Save the active document with a new name";
+        QTest::newRow("Print") << "&Print...\tCtrl+P" << "Print the active document";
+        QTest::newRow("Print Setup") << "P&rint Setup..." << "Change the printer and printing options";
+        QTest::newRow("Exit") << "E&xit" << "Quit the application";
+        QTest::newRow("Undo") << "&Undo\tCtrl+Z" << "Undo the last action";
+        QTest::newRow("Cut") << "Cu&t\tCtrl+X" << "Cut the selection and put it on the Clipboard";
+        QTest::newRow("Copy") << "&Copy\tCtrl+C" << "Copy the selection and put it on the Clipboard";
+        QTest::newRow("Paste") << "&Paste\tCtrl+V" << "Insert Clipboard contents";
+        QTest::newRow("Find") << "&Find...\tCtrl+F" << "Find the specified text";
+        QTest::newRow("Find Next") << "Find &Next\tF3" << "Repeat the last action";
+        QTest::newRow("Replace") << "R&eplace...\tCtrl+H" << "Replace specific text with different text";
+        QTest::newRow("Convert Base 2") << "Convert Base &2" << "Convert a binary text file to true binary";
+        QTest::newRow("Convert Base 16") << "Convert Base 1&6" << "Convert a hexadecimal text file to true binary";
+        QTest::newRow("Assemble") << "&Assemble" << "Assemble an LC3 assembly file";
+        QTest::newRow("Help Contents") << "Contents...\tF1" << "List Help topics";
+        QTest::newRow("About") << "&About Quorvel..."
+                               << "Display program information, version number and copyright";
+    }
+    void highlightedMenuItemShowsItsPrompt()
+    {
+        QFETCH(QString, strText);
+        QFETCH(QString, strPrompt);
+        StartWithProgram();
+        // Every item enabled: an edit to undo, a selection, a clipboard,
+        // a search to repeat.
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(m_pShell->Router().Execute(ID_EDIT_FIND));
+        Edit().FindReplaceDialog()->SetFindString(QStringLiteral("x"));
+        emit Edit().FindReplaceDialog()->findNext();
+        Edit().FindReplaceDialog()->close();
+        QTRY_VERIFY(Edit().FindReplaceDialog() == nullptr);
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QApplication::clipboard()->setText(QStringLiteral("y"));
+        QMenu* pMenu = nullptr;
+        QAction* pItem = MenuItem(strText, &pMenu);
+        QVERIFY(pItem != nullptr);
+        QCOMPARE(pItem->statusTip(), strPrompt);
+        OpenFromTheMenuBar(pMenu);
+        QVERIFY(pItem->isEnabled());
+        QTest::mouseMove(pMenu, pMenu->actionGeometry(pItem).center());
+        QTRY_COMPARE(Frame().MessagePaneText(), strPrompt);
+        pMenu->hide();
+        QTRY_COMPARE(Frame().MessagePaneText(), QStringLiteral("Ready"));
+    }
+
+    void disabledMenuItemShowsItsPromptToo()
+    {
+        QVERIFY(m_pShell->Start());
+        QMenu* pMenu = nullptr;
+        QAction* pUndo = MenuItem(QStringLiteral("&Undo\tCtrl+Z"), &pMenu);
+        QVERIFY(pUndo != nullptr);
+        OpenFromTheMenuBar(pMenu);
+        QVERIFY(!pUndo->isEnabled());
+        QTest::mouseMove(pMenu, pMenu->actionGeometry(pUndo).center());
+        QTRY_COMPARE(Frame().MessagePaneText(), QStringLiteral("Undo the last action"));
+        pMenu->hide();
+    }
+
+    // The About box and the caption.
+
+    void aboutBoxShowsTheVersionOnItsSixthLine()
+    {
+        QVERIFY(m_pShell->Start());
+        QVERIFY(m_pShell->Router().Execute(ID_APP_ABOUT));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        const SMessageBox& box = m_pShell->m_Prompts.m_Boxes[0];
+        QCOMPARE(box.strCaption, QStringLiteral("About Quorvel"));
+        QCOMPARE(box.eIcon, EPromptIcon::Information);
+        QCOMPARE(box.eButtons, EPromptButtons::Ok);
+        QVERIFY(box.strText.endsWith(QLatin1Char('\n')));
+        // Thirteen lines and the final line break.
+        const QStringList lines = box.strText.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 14);
+        for (int nEmpty : {1, 4, 6})
+            QVERIFY2(lines[nEmpty].isEmpty(), qPrintable(QStringLiteral("line %1").arg(nEmpty + 1)));
+        for (int nLine : {0, 2, 3, 7, 8, 9, 10, 11, 12})
+            QVERIFY2(!lines[nLine].isEmpty(), qPrintable(QStringLiteral("line %1").arg(nLine + 1)));
+        const QRegularExpression version(QStringLiteral("^v\\d+\\.\\d+\\.\\d+ -- \\d{4}-\\d{2}-\\d{2}$"));
+        QVERIFY2(version.match(lines[5]).hasMatch(), qPrintable(lines[5]));
+    }
+
+    void captionIsTheAppTitleAndTheDocumentTitle_data()
+    {
+        QTest::addColumn<QString>("strOpened");
+        QTest::addColumn<QString>("strCaption");
+        QTest::newRow("new document") << QString() << "Quorvel - Untitled";
+        QTest::newRow("opened file") << "prog.asm" << "Quorvel - prog.asm";
+        QTest::newRow("name with Qt's placeholder") << "a[*].asm" << "Quorvel - a[*].asm";
+    }
+    void captionIsTheAppTitleAndTheDocumentTitle()
+    {
+        QFETCH(QString, strOpened);
+        QFETCH(QString, strCaption);
+        QVERIFY(m_pShell->Start());
+        if (!strOpened.isEmpty())
+        {
+            m_pShell->m_Prompts.m_FileNames.push_back(m_pShell->Write(strOpened, kProgram));
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        }
+        QCOMPARE(Frame().GetWindowText(), strCaption);
+        QVERIFY(Frame().windowHandle() != nullptr);
+        QCOMPARE(Frame().windowHandle()->title(), strCaption);
+    }
+
+    // The command line.
+
+    void commandLineSaysWhatToDo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<SCommandLineInfo::EShellCommand>("eCommand");
+        QTest::addColumn<QString>("strFileName");
+        QTest::addColumn<QString>("strPrinterName");
+        QTest::newRow("no argument") << QStringList() << SCommandLineInfo::fileNew << QString() << QString();
+        QTest::newRow("file name") << QStringList({"prog.asm"}) << SCommandLineInfo::fileOpen << "prog.asm"
+                                   << QString();
+        QTest::newRow("full path is a file name, not a switch")
+            << QStringList({"/tmp/prog.asm"}) << SCommandLineInfo::fileOpen << "/tmp/prog.asm" << QString();
+        QTest::newRow("print") << QStringList({"-p", "prog.asm"}) << SCommandLineInfo::filePrint << "prog.asm"
+                               << QString();
+        QTest::newRow("print switch after the file name")
+            << QStringList({"prog.asm", "-p"}) << SCommandLineInfo::filePrint << "prog.asm" << QString();
+        QTest::newRow("print to a printer") << QStringList({"-pt", "prog.asm", "Printer"})
+                                            << SCommandLineInfo::filePrintTo << "prog.asm" << "Printer";
+        QTest::newRow("printer name with a blank") << QStringList({"-pt", "prog.asm", "Office Printer"})
+                                                   << SCommandLineInfo::filePrintTo << "prog.asm"
+                                                   << "Office Printer";
+        QTest::newRow("unknown switch is passed over")
+            << QStringList({"-x", "prog.asm"}) << SCommandLineInfo::fileOpen << "prog.asm" << QString();
+    }
+    void commandLineSaysWhatToDo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(SCommandLineInfo::EShellCommand, eCommand);
+        QFETCH(QString, strFileName);
+        QFETCH(QString, strPrinterName);
+        const SCommandLineInfo info = ParseCommandLine(arguments);
+        QCOMPARE(info.eShellCommand, eCommand);
+        QCOMPARE(info.strFileName, strFileName);
+        QCOMPARE(info.strPrinterName, strPrinterName);
+    }
+
+    void printSwitchPrintsTheFileWithoutShowingTheWindow()
+    {
+        const QByteArray source = "; printed by the print switch\n        .ORIG x3000\n        HALT\n        .END\n";
+        const QString strSource = m_pShell->Write(QStringLiteral("printed.asm"), source);
+        const QString strPdf = m_pShell->File(QStringLiteral("printed.pdf"));
+        m_pShell->m_pApp.reset(new CLCApp(m_pShell->m_Prompts));
+        m_pShell->m_pApp->Printer().setOutputFormat(QPrinter::PdfFormat);
+        m_pShell->m_pApp->Printer().setOutputFileName(strPdf);
+        CShownWindows shown;
+        QVERIFY(!m_pShell->m_pApp->InitInstance({QStringLiteral("-p"), strSource}, true));
+        QCOMPARE(m_pShell->m_pApp->ExitCode(), 0);
+        QCOMPARE(shown.m_nShown, 0);
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(m_pShell->m_Prompts.m_nPrintDialogs, 0);
+        QVERIFY(QFileInfo::exists(strPdf));
+
+        QProcess pdfToText;
+        pdfToText.start(QStringLiteral("pdftotext"), {strPdf, QStringLiteral("-")});
+        QVERIFY(pdfToText.waitForFinished());
+        const QString strPrinted = QString::fromUtf8(pdfToText.readAllStandardOutput());
+        for (const QByteArray& line : source.split('\n'))
+            QVERIFY2(strPrinted.contains(QString::fromLatin1(line.trimmed())), qPrintable(strPrinted));
+    }
+
+    void printSwitchThatCannotPrintEndsWithAFailure_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("strBoxWord");
+        QTest::newRow("unknown printer") << QStringList({"-pt", "prog.asm", "No Such Printer"}) << "No Such Printer";
+        QTest::newRow("missing file") << QStringList({"-p", "missing.asm"}) << "open";
+    }
+    void printSwitchThatCannotPrintEndsWithAFailure()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, strBoxWord);
+        m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
+        arguments[1] = m_pShell->File(arguments[1]);
+        const QString strPdf = m_pShell->File(QStringLiteral("printed.pdf"));
+        m_pShell->m_pApp.reset(new CLCApp(m_pShell->m_Prompts));
+        m_pShell->m_pApp->Printer().setOutputFormat(QPrinter::PdfFormat);
+        m_pShell->m_pApp->Printer().setOutputFileName(strPdf);
+        CShownWindows shown;
+        QVERIFY(!m_pShell->m_pApp->InitInstance(arguments, true));
+        QVERIFY(m_pShell->m_pApp->ExitCode() != 0);
+        QCOMPARE(shown.m_nShown, 0);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QVERIFY2(m_pShell->m_Prompts.m_Boxes[0].strText.contains(strBoxWord),
+                 qPrintable(m_pShell->m_Prompts.m_Boxes[0].strText));
+        QVERIFY(!QFileInfo::exists(strPdf));
+    }
+
+    // Settings.
+
+    void nothingIsWrittenToASettingsStore()
+    {
+        const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY2(strConfig.startsWith(m_strHome), qPrintable(strConfig));
+        const QStringList before = EntriesUnder(m_strHome);
+        StartWithProgram();
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
+        m_pShell->m_Prompts.m_FileNames.push_back(ProgramPath());
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+        QVERIFY(m_pShell->Router().Execute(ID_APP_EXIT));
+        QVERIFY(!Frame().isVisible());
+        m_pShell.reset();
+        QCOMPARE(EntriesUnder(m_strHome), before);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // A home of its own, set before Qt reads it, so that a settings file
+    // written anywhere under it shows.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    MainFrameTest test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainFrameTest.moc"
