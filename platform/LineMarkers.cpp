@@ -43,9 +43,19 @@ void CLineMarkers::Set(const std::vector<std::pair<int, std::string>>& messages)
                                                   static_cast<long>(m_nMarker));
         if (nHandle >= 0)
             m_Markers.push_back({static_cast<int>(nHandle), strMessages});
+        // The squiggle runs under the line's text, from its first non-blank.
         const long nLength = m_Edit.LineLength(nLine - 1);
-        if (nLength > 0)
-            m_Edit.SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(nStart), nLength);
+        long nIndent = 0;
+        while (nIndent < nLength)
+        {
+            const long c = m_Edit.SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(nStart + nIndent));
+            if (c != ' ' && c != '\t')
+                break;
+            ++nIndent;
+        }
+        if (nLength > nIndent)
+            m_Edit.SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(nStart + nIndent),
+                                 nLength - nIndent);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ErrorView.h"
 #include "HelpWindow.h"
 #include "LCDoc.h"
+#include "LiveCheck.h"
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
@@ -22,6 +24,23 @@
 #include <QToolButton>
 
 #include <cmath>
+
+namespace
+{
+// A grayed menu item is highlighted under the pointer, as on Windows, so
+// that the status bar shows its prompt; most of Qt's styles skip it.
+class CMenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint eHint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (eHint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(eHint, pOption, pWidget, pReturn);
+    }
+};
+} // namespace
 
 CSplitter::CSplitter(QWidget* pParent)
     : QSplitter(Qt::Vertical, pParent)
@@ -66,7 +85,8 @@ void CSplitter::resizeEvent(QResizeEvent* pEvent)
 CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     : m_Document(document), m_Router(router), m_pSplitter(new CSplitter(this)),
       m_pEditView(new CVIRuviView(document, m_pSplitter)),
-      m_pErrorView(new CErrorView(document, m_pSplitter)), m_pActiveView(m_pEditView)
+      m_pErrorView(new CErrorView(document, m_pSplitter)), m_pActiveView(m_pEditView),
+      m_pLiveCheck(new CLiveCheck(document, *m_pEditView))
 {
     m_pSplitter->addWidget(m_pEditView);
     m_pSplitter->addWidget(m_pErrorView);
@@ -105,6 +125,9 @@ void CMainFrame::CreateMenus()
     for (const SMenu& menu : MenuTable())
     {
         QMenu* pMenu = menuBar()->addMenu(QString::fromLatin1(menu.pszTitle));
+        auto* pStyle = new CMenuStyle;
+        pStyle->setParent(pMenu);
+        pMenu->setStyle(pStyle);
         connect(pMenu, &QMenu::aboutToShow, &m_Router, &CCommandRouter::UpdateAll);
         for (int nID : menu.items)
         {

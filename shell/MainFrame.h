@@ -11,6 +11,7 @@
 
 class CCommandRouter;
 class CHelpWindow;
+class CLiveCheck;
 class QLabel;
 class QToolBar;
 class CErrorView;
@@ -45,6 +46,7 @@ public:
     CVIRuviView& EditView() const { return *m_pEditView; }
     CErrorView& ErrorView() const { return *m_pErrorView; }
     CSplitter& Splitter() const { return *m_pSplitter; }
+    CLiveCheck& LiveCheck() const { return *m_pLiveCheck; }
 
     // The pane that takes the commands of the Edit menu; follows the focus.
     QWidget* GetActiveView() const { return m_pActiveView; }
@@ -89,6 +91,7 @@ private:
     QString m_strCaption;
     QToolBar* m_pToolBar = nullptr;
     CHelpWindow* m_pHelpWindow = nullptr;
+    CLiveCheck* m_pLiveCheck;
     struct SPane
     {
         int nID;

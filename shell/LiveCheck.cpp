@@ -1,0 +1,68 @@
+#include "LiveCheck.h"
+
+#include "LCDoc.h"
+#include "VIRuviView.h"
+#include "translate/MessageSink.h"
+#include "translate/TranslateFlows.h"
+
+#include <QFileInfo>
+
+namespace
+{
+// Keeps the errors of a check; progress lines are not wanted here.
+class CLiveTarget : public CTranslateTarget
+{
+public:
+    CVIRuviView::Messages m_Errors;
+
+protected:
+    void AppendMessage(int nLine, const std::string& strText) override
+    {
+        if (nLine != 0)
+            m_Errors.emplace_back(nLine, strText);
+    }
+};
+} // namespace
+
+CLiveCheck::CLiveCheck(CLCDoc& document, CVIRuviView& edit)
+    : QObject(&edit), m_Document(document), m_Edit(edit)
+{
+    m_Timer.setSingleShot(true);
+    m_Timer.setInterval(kPauseMilliseconds);
+    connect(&m_Timer, &QTimer::timeout, this, &CLiveCheck::CheckNow);
+    connect(&m_Edit, &CEditView::contentsEdited, &m_Timer, qOverload<>(&QTimer::start));
+    // A new text has no live errors until the user edits it.
+    connect(&m_Document, &CDocument::titleChanged, this, [this] {
+        if (!m_Document.IsModified())
+        {
+            m_Timer.stop();
+            m_Edit.LiveMarkers().Clear();
+        }
+    });
+}
+
+void CLiveCheck::CheckNow()
+{
+    if (ActiveTranslateTarget() != nullptr)
+    {
+        // A command is running: try again after it.
+        m_Timer.start();
+        return;
+    }
+    const long nLength = m_Edit.GetWindowTextLength();
+    if (nLength > kLargestText)
+    {
+        m_Edit.LiveMarkers().Clear();
+        return;
+    }
+    const QByteArray text = m_Edit.GetTextBytes();
+    const std::string strName = QFileInfo(m_Document.GetPathName()).fileName().toStdString();
+    const QString strSuffix = QFileInfo(m_Document.GetPathName()).suffix();
+    CLiveTarget target;
+    if (strSuffix == QLatin1String("bin") || strSuffix == QLatin1String("hex"))
+        CheckRows(target, strName, text.constData(), static_cast<std::size_t>(text.size()),
+                  strSuffix == QLatin1String("hex") ? 16 : 2);
+    else
+        CheckSource(target, strName, text.constData(), static_cast<std::size_t>(text.size()));
+    m_Edit.SetLiveErrors(target.m_Errors);
+}

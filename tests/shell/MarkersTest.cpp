@@ -1,0 +1,156 @@
+// Error markers after a translate command, and live markers while typing.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+#include "shell/LiveCheck.h"
+
+#include <QAbstractItemModel>
+#include <QListView>
+#include <QTest>
+
+namespace
+{
+const QByteArray kTwoErrors = "        .ORIG x3000\n        ADD R0, R0, #99\n        HALT\n        LD R9, X\n        .END\n";
+const QByteArray kClean = "        .ORIG x3000\n        HALT\n        .END\n";
+} // namespace
+
+class MarkersTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CShellFixture> m_pShell;
+
+    CVIRuviView& Edit() const { return m_pShell->Edit(); }
+
+    QString Open(const QByteArray& bytes, const QString& strName = QStringLiteral("prog.asm"))
+    {
+        const QString strPath = m_pShell->Write(strName, bytes);
+        return OpenDocumentFile(m_pShell->Doc(), strPath) ? strPath : QString();
+    }
+
+    bool SquiggleAt(long nPosition, int nIndicator = 8) const
+    {
+        return Edit().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(nIndicator),
+                                    nPosition) != 0;
+    }
+
+private slots:
+    void init()
+    {
+        m_pShell.reset(new CShellFixture);
+        QVERIFY(m_pShell->Start());
+    }
+    void cleanup() { m_pShell.reset(); }
+
+    void translateErrorsAreMarkedWithTheirMessages()
+    {
+        Open(kTwoErrors);
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        QCOMPARE(Edit().ErrorMarkers().MarkedLines(), std::vector<int>({1, 3}));
+        QVERIFY(Edit().MarkerMessagesOn(1).startsWith(QStringLiteral("Line 2: ")));
+        QVERIFY(Edit().MarkerMessagesOn(3).startsWith(QStringLiteral("Line 4: ")));
+        QVERIFY(Edit().MarkerMessagesOn(2).isEmpty());
+        // The squiggle runs under the text, not the indent.
+        const long nLine2 = Edit().LineIndex(1);
+        QVERIFY(!SquiggleAt(nLine2));
+        QVERIFY(SquiggleAt(nLine2 + 8));
+        QVERIFY(!SquiggleAt(Edit().LineIndex(2) + 8));
+    }
+
+    void markersMoveWithTheText()
+    {
+        Open(kTwoErrors);
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        Edit().SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+        m_pShell->Type(QStringLiteral("; a new first line\n"));
+        QCOMPARE(Edit().ErrorMarkers().MarkedLines(), std::vector<int>({2, 4}));
+        QVERIFY(Edit().MarkerMessagesOn(2).startsWith(QStringLiteral("Line 2: ")));
+    }
+
+    void markersGo_data()
+    {
+        QTest::addColumn<QString>("strWhen");
+        QTest::newRow("next translate command") << QStringLiteral("translate");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Open") << QStringLiteral("open");
+    }
+    void markersGo()
+    {
+        QFETCH(QString, strWhen);
+        const QString strPath = Open(kTwoErrors);
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        QVERIFY(!Edit().ErrorMarkers().IsEmpty());
+        if (strWhen == QLatin1String("translate"))
+        {
+            // Mended and saved: the next command finds nothing to mark.
+            QVERIFY(OpenDocumentFile(m_pShell->Doc(), m_pShell->Write(QStringLiteral("prog.asm"), kClean)));
+            QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        }
+        else if (strWhen == QLatin1String("new"))
+        {
+            QVERIFY(FileNew(m_pShell->Doc()));
+        }
+        else
+        {
+            QVERIFY(OpenDocumentFile(m_pShell->Doc(), strPath));
+        }
+        QVERIFY(Edit().ErrorMarkers().MarkedLines().empty());
+        QVERIFY(!SquiggleAt(Edit().LineIndex(1) + 8));
+    }
+
+    void rowErrorsAreMarkedToo()
+    {
+        Open("3000\n50G0\nF025\n", QStringLiteral("rows.hex"));
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_CONVERT_BASE16));
+        QCOMPARE(Edit().ErrorMarkers().MarkedLines(), std::vector<int>({1}));
+    }
+
+    void pauseInTypingShowsLiveErrors()
+    {
+        Open(kClean);
+        Edit().SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 2UL);
+        m_pShell->Type(QStringLiteral("        ADD R1, R1, #77\n"));
+        QVERIFY(Edit().LiveMarkers().MarkedLines().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(Edit().LiveMarkers().MarkedLines(), std::vector<int>({2}), 3000);
+        QVERIFY(Edit().MarkerMessagesOn(2).contains(QStringLiteral("77")));
+        QVERIFY(SquiggleAt(Edit().LineIndex(2) + 8, 9));
+        // In memory only: nothing is written, the list is left alone.
+        QCOMPARE(CShellFixture::Read(m_pShell->File(QStringLiteral("prog.asm"))), kClean);
+        QCOMPARE(m_pShell->Errors().GetCount(), 0);
+        QVERIFY(!QFile::exists(m_pShell->File(QStringLiteral("prog.obj"))));
+        // Mended: the marker goes at the next pause.
+        Edit().SendScintilla(QsciScintillaBase::SCI_UNDO);
+        Edit().SendScintilla(QsciScintillaBase::SCI_UNDO);
+        m_pShell->Type(QStringLiteral(" "));
+        QTRY_VERIFY_WITH_TIMEOUT(Edit().LiveMarkers().MarkedLines().empty(), 3000);
+    }
+
+    void liveRowErrorsFollowTheRowRules()
+    {
+        Open("0011000000000000\n", QStringLiteral("rows.bin"));
+        Edit().SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        m_pShell->Type(QStringLiteral("0101\n"));
+        m_pShell->m_pApp->MainFrame().LiveCheck().CheckNow();
+        QCOMPARE(Edit().LiveMarkers().MarkedLines(), std::vector<int>({1}));
+    }
+
+    void noLiveCheckWhileACommandRuns()
+    {
+        Open(kTwoErrors);
+        m_pShell->Type(QStringLiteral(" "));
+        CLiveCheck& live = m_pShell->m_pApp->MainFrame().LiveCheck();
+        bool bCheckedDuringCommand = false;
+        connect(m_pShell->Errors().MessageList().model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            live.CheckNow();
+            bCheckedDuringCommand = !Edit().LiveMarkers().IsEmpty();
+        });
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        QVERIFY(!bCheckedDuringCommand);
+        // It comes back once the command is over.
+        QVERIFY(live.Timer().isActive());
+    }
+};
+
+QTEST_MAIN(MarkersTest)
+#include "MarkersTest.moc"
