@@ -2,8 +2,7 @@
 
 #include "OutputFile.h"
 #include "StatementKind.h"
-#include "translate/MessageSink.h"
-#include "translate/Paths.h"
+#include "sink/MessageSink.h"
 
 #include <climits>
 #include <vector>

@@ -5,6 +5,7 @@
 
 #include "Instruction.h"
 #include "SymbolTable.h"
+#include "sink/MessageSink.h"
 
 #include <deque>
 #include <memory>
@@ -14,19 +15,19 @@
 
 class COutputFile;
 
-class CAssembler
+class CAssembler : public CStatementSink
 {
 public:
     CAssembler();
-    virtual ~CAssembler();
+    ~CAssembler() override;
     CAssembler(const CAssembler&) = delete;
     CAssembler& operator=(const CAssembler&) = delete;
 
     // Places a statement at the location counter and advances the counter.
     void AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
-                      const char* pText, std::size_t nTextLength, int nLine);
+                      const char* pText, std::size_t nTextLength, int nLine) override;
     // An address of -1 stands for the location counter.
-    void DefineLabel(std::string_view name, int nLine, int nAddress);
+    void DefineLabel(std::string_view name, int nLine, int nAddress) override;
     // The label's address, or -1 when it is not defined.
     int LookupLabel(std::string_view name) const;
     // The first label defined at the address; empty when there is none.

@@ -3,7 +3,7 @@
 #include "Assembler.h"
 #include "OutputFile.h"
 #include "StatementKind.h"
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <cstring>
 

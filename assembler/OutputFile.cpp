@@ -157,3 +157,17 @@ const char* CTextLine::ByteBits(unsigned nValue)
     }();
     return kTable.text[nValue & 0xFF];
 }
+
+bool IsSameFile(const std::string& strFirst, const std::string& strSecond)
+{
+    if (strFirst.empty() || strSecond.empty())
+        return false;
+#ifdef _WIN32
+    return strFirst == strSecond;
+#else
+    struct stat first, second;
+    if (::stat(strFirst.c_str(), &first) != 0 || ::stat(strSecond.c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+// Whether two paths name one existing file, so that writing one would
+// destroy the other.
+bool IsSameFile(const std::string& strFirst, const std::string& strSecond);
+
 // The writers' one exception: a write that the file did not take whole.
 struct CWriteFailure
 {

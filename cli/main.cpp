@@ -3,7 +3,7 @@
 // list shows them, one per line, in order, unless an option asks for the
 // form compilers use or for errors only.
 
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "Converter.h"
 
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <climits>
 

@@ -3,7 +3,7 @@
 // each input becomes a file for the translate flows to read and where their
 // outputs go, and translate targets that discard or record messages.
 
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <cstddef>
 #include <cstdint>

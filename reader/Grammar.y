@@ -5,7 +5,7 @@
 
 #include "Scanner.h"
 #include "assembler/StatementKind.h"
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #define YYSTYPE ParseValue
 #define YYSTYPE_IS_DECLARED 1

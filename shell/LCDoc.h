@@ -3,7 +3,7 @@
 // view; it owns the path, the modified flag and the translate commands.
 
 #include "platform/Document.h"
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "LCDoc.h"
 #include "VIRuviView.h"
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
 #include <QFileInfo>

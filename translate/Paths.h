@@ -5,7 +5,3 @@
 // Cuts the path at its last dot when that dot lies after the last folder
 // separator, giving the base name of every output file.
 void StripExtension(std::string& strPath);
-
-// Whether two paths name one existing file, so that writing one would
-// destroy the other.
-bool IsSameFile(const std::string& strFirst, const std::string& strSecond);

@@ -1,6 +1,6 @@
 #include "TranslateFlows.h"
 
-#include "MessageSink.h"
+#include "sink/MessageSink.h"
 #include "Paths.h"
 #include "assembler/Assembler.h"
 #include "converter/Converter.h"
@@ -20,9 +20,8 @@ struct SSource
     bool IsFile() const { return pBytes == nullptr; }
 };
 
-void RunPasses(CTranslateTarget& target, const SSource& source)
+void RunPasses(CTranslateTarget& target, CAssembler& assembler, const SSource& source)
 {
-    CAssembler& assembler = *target.m_pAssembler;
     const std::string& strPath = source.strName;
     ReportMessage(0, "Assembling %s...", strPath.c_str());
     ReportMessage(0, "Starting Pass %d...", 1);
@@ -54,7 +53,7 @@ int Assemble(CTranslateTarget& target, const SSource& source)
     target.m_pAssembler = pAssembler.get();
     {
         CActiveTranslation active(target);
-        RunPasses(target, source);
+        RunPasses(target, *pAssembler, source);
     }
     target.m_pAssembler = nullptr;
     return target.m_nErrors;

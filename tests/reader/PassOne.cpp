@@ -1,7 +1,7 @@
 #include "PassOne.h"
 
 #include "reader/ParseFile.h"
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <ostream>
 

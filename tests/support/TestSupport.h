@@ -2,7 +2,7 @@
 // Helpers shared by the tests: a translate target that records what it is
 // told, temporary folders, and whole-file reads and writes.
 
-#include "translate/MessageSink.h"
+#include "sink/MessageSink.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,5 @@
 #include "MessageSink.h"
 
-#include "assembler/Assembler.h"
-
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -80,7 +78,7 @@ void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2
 {
     if (g_pActiveTarget == nullptr || g_pActiveTarget->m_pAssembler == nullptr)
         return;
-    CAssembler& assembler = *g_pActiveTarget->m_pAssembler;
+    CStatementSink& assembler = *g_pActiveTarget->m_pAssembler;
     if (pszLabel != nullptr)
         assembler.DefineLabel(pszLabel, nLine, -1);
     assembler.AddStatement(nKind, nOperand1, nOperand2, nOperand3, nOperand4,

@@ -7,8 +7,20 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
-class CAssembler;
+// Where parsed statements go: the running assembler. The reader hands
+// statements on through EmitStatement without knowing the assembler.
+class CStatementSink
+{
+public:
+    virtual ~CStatementSink() = default;
+    // An address of -1 stands for the location counter.
+    virtual void DefineLabel(std::string_view name, int nLine, int nAddress) = 0;
+    // Places a statement at the location counter and advances the counter.
+    virtual void AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
+                              const char* pText, std::size_t nTextLength, int nLine) = 0;
+};
 
 // What a translate command runs against: the editor's document or the
 // command line. It owns the running assembler and keeps the error count.
@@ -23,8 +35,9 @@ public:
     // Error count of the running or last command, or a status: -1 reading
     // the input failed, -2 writing the output failed.
     int m_nErrors = 0;
-    // The assembler of the running Assemble command; owned while set.
-    CAssembler* m_pAssembler = nullptr;
+    // The assembler of the running Assemble command; the flow that made it
+    // owns it while this is set.
+    CStatementSink* m_pAssembler = nullptr;
 
 protected:
     // Shows the message: an item of the message list, a line of output.
