@@ -2,7 +2,7 @@
 
 #include "EditView.h"
 
-#include <map>
+#include <algorithm>
 
 CLineMarkers::CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const QColor& colour)
     : m_Edit(edit), m_nMarker(nMarker), m_nIndicator(nIndicator)
@@ -17,24 +17,25 @@ CLineMarkers::CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const Q
     m_Edit.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(nIndicator), colour);
 }
 
-void CLineMarkers::Set(const std::vector<std::pair<int, std::string>>& messages)
+void CLineMarkers::Set(Messages messages)
 {
     Clear();
-    // One marker a line, holding all of that line's messages in order.
-    std::map<int, QString> byLine;
-    for (const auto& [nLine, strText] : messages)
-    {
-        if (nLine <= 0)
-            continue;
-        QString& strMessages = byLine[nLine];
-        if (!strMessages.isEmpty())
-            strMessages += QLatin1Char('\n');
-        strMessages += QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
-    }
+    // By line, each line's messages in the order reported.
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const auto& message) { return message.first <= 0; }),
+                   messages.end());
+    const auto byLine = [](const auto& first, const auto& second) { return first.first < second.first; };
+    if (!std::is_sorted(messages.begin(), messages.end(), byLine))
+        std::stable_sort(messages.begin(), messages.end(), byLine);
+    m_Messages = std::move(messages);
+
     using Sci = QsciScintillaBase;
     m_Edit.SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(m_nIndicator));
-    for (const auto& [nLine, strMessages] : byLine)
+    for (std::size_t i = 0; i < m_Messages.size() && m_Markers.size() < static_cast<std::size_t>(kMaxLines); ++i)
     {
+        const int nLine = m_Messages[i].first;
+        if (i > 0 && m_Messages[i - 1].first == nLine)
+            continue;
         const long nStart = m_Edit.LineIndex(nLine - 1);
         if (nStart < 0)
             break;    // the text ends before this line: so do the lines after it
@@ -42,7 +43,7 @@ void CLineMarkers::Set(const std::vector<std::pair<int, std::string>>& messages)
         const long nHandle = m_Edit.SendScintilla(Sci::SCI_MARKERADD, static_cast<unsigned long>(nDisplayLine),
                                                   static_cast<long>(m_nMarker));
         if (nHandle >= 0)
-            m_Markers.push_back({static_cast<int>(nHandle), strMessages});
+            m_Markers.push_back({static_cast<int>(nHandle), i});
         // The squiggle runs under the line's text, from its first non-blank.
         const long nLength = m_Edit.LineLength(nLine - 1);
         long nIndent = 0;
@@ -67,6 +68,8 @@ void CLineMarkers::Clear()
         m_Edit.SendScintilla(Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(m_nMarker));
         m_Markers.clear();
     }
+    m_Messages.clear();
+    m_Messages.shrink_to_fit();
     m_Edit.SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(m_nIndicator));
     m_Edit.SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, m_Edit.GetWindowTextLength());
 }
@@ -79,12 +82,18 @@ QString CLineMarkers::MessagesOn(int nDisplayLine) const
         return QString();
     QString strMessages;
     for (const SMarker& marker : m_Markers)
-        if (m_Edit.SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.nHandle)) == nDisplayLine)
+    {
+        if (m_Edit.SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.nHandle)) != nDisplayLine)
+            continue;
+        const int nLine = m_Messages[marker.nFirst].first;
+        for (std::size_t i = marker.nFirst; i < m_Messages.size() && m_Messages[i].first == nLine; ++i)
         {
             if (!strMessages.isEmpty())
                 strMessages += QLatin1Char('\n');
-            strMessages += marker.strMessages;
+            const std::string& strText = m_Messages[i].second;
+            strMessages += QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
         }
+    }
     return strMessages;
 }
 

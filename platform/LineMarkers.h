@@ -15,13 +15,19 @@ class CEditView;
 class CLineMarkers
 {
 public:
+    // Each message is (assembler line, text).
+    using Messages = std::vector<std::pair<int, std::string>>;
+
+    // Lines marked at most: a marker costs the editor memory, and beyond
+    // this many nobody reads them one by one (the message list has them all).
+    static constexpr int kMaxLines = 10000;
+
     // nMarker is the Scintilla marker number, nIndicator the indicator
     // number; each kind of message has its own pair and its own colour.
     CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const QColor& colour);
 
-    // Replaces the markers; each message is (assembler line, text) and
-    // messages of line 0 are left out.
-    void Set(const std::vector<std::pair<int, std::string>>& messages);
+    // Replaces the markers; messages of line 0 are left out.
+    void Set(Messages messages);
     void Clear();
     bool IsEmpty() const { return m_Markers.empty(); }
 
@@ -35,10 +41,12 @@ private:
     struct SMarker
     {
         int nHandle;
-        QString strMessages;
+        // The line's messages: m_Messages from nFirst while the line is the same.
+        std::size_t nFirst;
     };
     CEditView& m_Edit;
     int m_nMarker;
     int m_nIndicator;
+    Messages m_Messages;
     std::vector<SMarker> m_Markers;
 };

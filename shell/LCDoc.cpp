@@ -122,6 +122,7 @@ bool CLCDoc::PrepareTranslate()
     emit translateStateChanged();
     m_pEditView->ErrorMarkers().Clear();
     m_TranslateErrors.clear();
+    m_nMarkedLines = 0;
     m_pErrorView->ResetContent();
     m_pErrorView->MessageList().viewport()->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -133,9 +134,9 @@ bool CLCDoc::PrepareTranslate()
 void CLCDoc::EndTranslate()
 {
     m_pErrorView->FlushMessages();
-    m_pEditView->SetTranslateErrors(m_TranslateErrors);
-    m_TranslateErrors.clear();
-    m_TranslateErrors.shrink_to_fit();
+    m_pEditView->SetTranslateErrors(std::move(m_TranslateErrors));
+    m_TranslateErrors = {};
+    m_nMarkedLines = 0;
     m_Active.reset();
     QApplication::restoreOverrideCursor();
     emit translateStateChanged();
@@ -180,8 +181,14 @@ void CLCDoc::OnUpdateTranslate(CCmdUI& cmdUI)
 void CLCDoc::AppendMessage(int nLine, const std::string& strText)
 {
     m_pErrorView->AddMessage(nLine, strText);
-    if (nLine != 0)
-        m_TranslateErrors.emplace_back(nLine, strText);
+    if (nLine == 0)
+        return;
+    // Only the errors the editor will mark are kept for it.
+    const bool bNewLine = m_TranslateErrors.empty() || m_TranslateErrors.back().first != nLine;
+    if (bNewLine && m_nMarkedLines >= CLineMarkers::kMaxLines)
+        return;
+    m_nMarkedLines += bNewLine ? 1 : 0;
+    m_TranslateErrors.emplace_back(nLine, strText);
 }
 
 void CLCDoc::RegisterCommands(CCommandRouter& router)

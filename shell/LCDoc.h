@@ -57,6 +57,7 @@ private:
 
     // The errors of the running command, for the editor's markers.
     std::vector<std::pair<int, std::string>> m_TranslateErrors;
+    int m_nMarkedLines = 0;
     // Makes the document the active translating target from the end of
     // PrepareTranslate to the end of the command.
     std::optional<CActiveTranslation> m_Active;

@@ -64,5 +64,5 @@ void CLiveCheck::CheckNow()
                   strSuffix == QLatin1String("hex") ? 16 : 2);
     else
         CheckSource(target, strName, text.constData(), static_cast<std::size_t>(text.size()));
-    m_Edit.SetLiveErrors(target.m_Errors);
+    m_Edit.SetLiveErrors(std::move(target.m_Errors));
 }

@@ -51,9 +51,9 @@ public:
 
     // The errors of the last translate command, and those found while the
     // user types; each message is (line, text).
-    using Messages = std::vector<std::pair<int, std::string>>;
-    void SetTranslateErrors(const Messages& errors) { m_ErrorMarkers.Set(errors); }
-    void SetLiveErrors(const Messages& errors) { m_LiveMarkers.Set(errors); }
+    using Messages = CLineMarkers::Messages;
+    void SetTranslateErrors(Messages errors) { m_ErrorMarkers.Set(std::move(errors)); }
+    void SetLiveErrors(Messages errors) { m_LiveMarkers.Set(std::move(errors)); }
     void ClearMarkers();
     CLineMarkers& ErrorMarkers() { return m_ErrorMarkers; }
     CLineMarkers& LiveMarkers() { return m_LiveMarkers; }
