@@ -357,6 +357,7 @@ private slots:
         const QList<int> sizes = Frame().Splitter().sizes();
         Frame().showMinimized();
         QCoreApplication::processEvents();
+        QVERIFY(Frame().isMinimized());
         Frame().showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
         QCoreApplication::processEvents();
@@ -868,7 +869,6 @@ private slots:
     {
         const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY2(strConfig.startsWith(m_strHome), qPrintable(strConfig));
-        const QStringList before = EntriesUnder(m_strHome);
         StartWithProgram();
         QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
         m_pShell->m_Prompts.m_FileNames.push_back(ProgramPath());
@@ -878,23 +878,27 @@ private slots:
         QVERIFY(m_pShell->Router().Execute(ID_APP_EXIT));
         QVERIFY(!Frame().isVisible());
         m_pShell.reset();
-        QCOMPARE(EntriesUnder(m_strHome), before);
+        // Nothing at all, from this test or any before it.
+        QCOMPARE(EntriesUnder(m_strHome), QStringList());
     }
 };
 
 int main(int argc, char** argv)
 {
     // A home of its own, set before Qt reads it, so that a settings file
-    // written anywhere under it shows.
-    QTemporaryDir home;
-    if (!home.isValid())
+    // written anywhere under it shows. Caches, which are no settings, go
+    // beside it.
+    QTemporaryDir root;
+    if (!root.isValid() || !QDir(root.path()).mkdir(QStringLiteral("home")))
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    const QString strHome = root.filePath(QStringLiteral("home"));
+    qputenv("HOME", QFile::encodeName(strHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(strHome + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(strHome + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     QApplication application(argc, argv);
     application.setAttribute(Qt::AA_Use96Dpi, true);
-    MainFrameTest test(home.path());
+    MainFrameTest test(strHome);
     return QTest::qExec(&test, argc, argv);
 }
 
