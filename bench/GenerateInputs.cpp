@@ -515,6 +515,38 @@ std::string Repeat(const std::string& strUnit, std::size_t nBytes)
     return out;
 }
 
+// Rows that each draw one error: too few digits, or a digit of the other base.
+std::string BadRows(int nRows)
+{
+    std::string out;
+    for (int i = 0; i < nRows; ++i)
+        out += i % 2 == 0 ? "0101\n" : "00110000000000F0\n";
+    return out;
+}
+
+// Source as a student writes it, repeated to the size given: the editor's
+// large file.
+std::string EditorSource(std::size_t nBytes)
+{
+    static const char kBlock[] =
+        "; Adds the numbers from 1 to N and stores the sum.\n"
+        "        .ORIG x3000\n"
+        "        LD    R1, N          ; the count\n"
+        "        AND   R2, R2, #0     ; the sum\n"
+        "LOOP    ADD   R2, R2, R1\n"
+        "        ADD   R1, R1, #-1\n"
+        "        BRp   LOOP\n"
+        "        ST    R2, SUM\n"
+        "        LEA   R0, DONE\n"
+        "        PUTS\n"
+        "        HALT\n"
+        "N       .FILL #10\n"
+        "SUM     .BLKW 1\n"
+        "DONE    .STRINGZ \"Done; the sum is stored.\\n\"\n"
+        "        .END\n";
+    return Repeat(kBlock, nBytes);
+}
+
 std::string LabelSource(int nLabels)
 {
     std::string out = "\t.ORIG x3000\n";
@@ -540,6 +572,8 @@ int main(int argc, char** argv)
     WriteFile(strFolder, "rows16.hex", Rows(3, 1000000, 16));
     WriteFile(strFolder, "rows2.bin", Rows(4, 1000000, 2));
     WriteFile(strFolder, "errors.asm", ErrorSource(5, 100000));
+    WriteFile(strFolder, "editor50.asm", EditorSource(50000000));
+    WriteFile(strFolder, "badrows.bin", BadRows(1000000));
 
     // Hostile inputs, for memory only.
     WriteFile(strFolder, "token.asm", "\t.ORIG x3000\n" + std::string(kLong, 'A') + "\n\t.END\n");

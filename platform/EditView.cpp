@@ -1,13 +1,38 @@
 #include "EditView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// QScintilla's own accessible counts the characters from the start of the
+// text to the caret on every edit and every repaint, which makes typing in
+// a large file slow. While no assistive technology listens, the editor gets
+// a plain accessible instead.
+QAccessibleInterface* PlainEditorAccessible(const QString&, QObject* pObject)
+{
+    if (QAccessible::isActive() || qobject_cast<CEditView*>(pObject) == nullptr)
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(pObject), QAccessible::EditableText);
+}
+} // namespace
+
 CEditView::CEditView(QWidget* pParent)
     : QsciScintilla(pParent)
 {
+    static const bool bFactoryInstalled = (QAccessible::installFactory(PlainEditorAccessible), true);
+    Q_UNUSED(bFactoryInstalled);
+    // Only the notices before an edit are asked for: QScintilla also counts
+    // characters from the start for every notice after one (for assistive
+    // technology), unless one listens.
+    unsigned long nEvents = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+    if (QAccessible::isActive())
+        nEvents |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    SendScintilla(SCI_SETMODEVENTMASK, nEvents);
     setUtf8(true);
     setEolMode(EolUnix);
     // Lines never wrap: both scroll bars, as in a plain text control.
@@ -22,8 +47,8 @@ CEditView::CEditView(QWidget* pParent)
     // always inserted.
     SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(SCK_INSERT));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int nPosition, int nType, const char* pText, int nLength, int, int, int, int, int, int) {
-                OnModified(nPosition, nType, pText, nLength);
+            [this](int nPosition, int nType, const char*, int nLength, int, int, int, int, int, int) {
+                OnModified(nPosition, nType, nLength);
             });
 }
 
@@ -79,6 +104,7 @@ int CEditView::DisplayLineFromChar(long nChar) const
 
 int CEditView::GetLineCount() const
 {
+    Settle();
     if (m_nLoneCarriageReturns == 0)
         return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
     const long nLength = GetWindowTextLength();
@@ -88,6 +114,7 @@ int CEditView::GetLineCount() const
 
 long CEditView::LineIndex(int nLine) const
 {
+    Settle();
     if (nLine < 0)
         return -1;
     if (m_nLoneCarriageReturns == 0)
@@ -114,6 +141,7 @@ long CEditView::LineIndex(int nLine) const
 // starting at nStart, or the end of the text.
 long CEditView::LineEnd(long nStart) const
 {
+    Settle();
     const long nLength = GetWindowTextLength();
     if (m_nLoneCarriageReturns == 0)
     {
@@ -152,6 +180,7 @@ long CEditView::LineBreakLength(int nLine) const
 
 int CEditView::LineFromChar(long nChar) const
 {
+    Settle();
     if (nChar < 0)
         nChar = SendScintilla(SCI_GETSELECTIONSTART);
     const long nLength = GetWindowTextLength();
@@ -216,25 +245,47 @@ long CEditView::LoneCarriageReturns(long nFrom, long nTo) const
     return nCount;
 }
 
-void CEditView::OnModified(int nPosition, int nType, const char*, int nLength)
+bool CEditView::HasLoneCarriageReturns() const
 {
-    // The count of lone CRs is kept up to date edit by edit: only the CR just
-    // before an edit and the edited characters can change their standing.
+    Settle();
+    return m_nLoneCarriageReturns != 0;
+}
+
+void CEditView::Settle() const
+{
+    if (!m_bPending)
+        return;
+    m_bPending = false;
+    m_nLoneCarriageReturns += LoneCarriageReturns(m_nPendingFrom, m_nPendingTo);
+}
+
+void CEditView::OnModified(int nPosition, int nType, int nLength)
+{
+    // Only the CR just before an edit and the edited characters can change
+    // their standing: they are taken out of the count before the edit, and
+    // what stands there after it is counted again.
+    Settle();
     const long nAt = nPosition;
     if (nType & SC_MOD_BEFOREINSERT)
-        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt);
-    if (nType & SC_MOD_INSERTTEXT)
-        m_nLoneCarriageReturns += LoneCarriageReturns(nAt - 1, nAt + nLength);
-    if (nType & SC_MOD_BEFOREDELETE)
-        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt + nLength);
-    if (nType & SC_MOD_DELETETEXT)
     {
-        m_nLoneCarriageReturns += LoneCarriageReturns(nAt - 1, nAt);
-        if (GetWindowTextLength() == 0)
-            m_nLoneCarriageReturns = 0;
+        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt);
+        m_nPendingFrom = nAt - 1;
+        m_nPendingTo = nAt + nLength;
     }
-    if ((nType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) && m_nSettingText == 0)
+    else if (nType & SC_MOD_BEFOREDELETE)
+    {
+        m_nLoneCarriageReturns -= LoneCarriageReturns(nAt - 1, nAt + nLength);
+        m_nPendingFrom = nAt - 1;
+        m_nPendingTo = nAt;
+    }
+    else
+    {
+        return;
+    }
+    m_bPending = true;
+    if (m_nSettingText == 0)
         emit contentsEdited();
+    emit textModified();
 }
 
 bool CEditView::event(QEvent* pEvent)

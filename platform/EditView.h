@@ -53,7 +53,7 @@ public:
 
     bool HasSelection() const;
     // Whether the editor breaks lines where the assembler does not.
-    bool HasLoneCarriageReturns() const { return m_nLoneCarriageReturns != 0; }
+    bool HasLoneCarriageReturns() const;
 
     // Leaves the key to the window's accelerators: the editor drops its own
     // binding of it, so the key reaches the command and not the editor.
@@ -75,8 +75,11 @@ public:
     int ReplaceAll(const SSearch& search, const QByteArray& with);
 
 signals:
-    // The user changed the text (typing, pasting, undo): not a load.
+    // The user changes the text (typing, pasting, undo): not a load. Sent
+    // as the change is made.
     void contentsEdited();
+    // Any change of the text, loads included.
+    void textModified();
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -84,11 +87,18 @@ protected:
 private:
     int SearchFlags(const SSearch& search) const;
     bool SelectionMatches(const SSearch& search);
-    void OnModified(int nPosition, int nType, const char* pText, int nLength);
+    void OnModified(int nPosition, int nType, int nLength);
+    // Brings the count of lone CRs up to date after the last edit.
+    void Settle() const;
     long LoneCarriageReturns(long nFrom, long nTo) const;
     long LineEnd(long nStart) const;
 
     QList<QKeyCombination> m_ReleasedKeys;
-    long m_nLoneCarriageReturns = 0;
+    // Lone CRs in the text. Scintilla tells of an edit before it is made;
+    // the characters the edit leaves behind are counted at the next use.
+    mutable long m_nLoneCarriageReturns = 0;
+    mutable bool m_bPending = false;
+    mutable long m_nPendingFrom = 0;
+    mutable long m_nPendingTo = 0;
     int m_nSettingText = 0;
 };

@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolTip>
 
 namespace
@@ -54,7 +55,17 @@ CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
     setMarginWidth(kSymbolMargin, 14);
     setMarginMarkerMask(kSymbolMargin, (1 << kErrorMarker) | (1 << kLiveMarker));
     setMarginMarkerMask(kNumberMargin, 0);
-    connect(this, &QsciScintilla::linesChanged, this, &CVIRuviView::UpdateLineNumbers);
+    // The numbers follow the text once the edit is made.
+    connect(this, &CEditView::textModified, this, [this] {
+        if (!m_bNumbersPending)
+        {
+            m_bNumbersPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_bNumbersPending = false;
+                UpdateLineNumbers();
+            });
+        }
+    });
     UpdateLineNumbers();
 
     SendScintilla(SCI_SETMOUSEDWELLTIME, 400UL);
@@ -156,7 +167,8 @@ void CVIRuviView::UpdateLineNumbers()
     const int nLines = GetLineCount();
     if (!HasLoneCarriageReturns())
     {
-        setMarginType(kNumberMargin, NumberMargin);
+        if (marginType(kNumberMargin) != NumberMargin)
+            setMarginType(kNumberMargin, NumberMargin);
     }
     else
     {
@@ -232,7 +244,7 @@ void CVIRuviView::RegisterCommands(CCommandRouter& router, std::function<bool()>
     router.SetHandler(
         ID_FILE_PRINT, [this] { OnFilePrint(); }, [this](CCmdUI& cmdUI) { OnUpdateFilePrint(cmdUI); });
     connect(this, &QsciScintilla::selectionChanged, &router, &CCommandRouter::RequestUpdate);
-    connect(this, &QsciScintilla::textChanged, &router, &CCommandRouter::RequestUpdate);
+    connect(this, &CEditView::textModified, &router, &CCommandRouter::RequestUpdate);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, &router, &CCommandRouter::RequestUpdate);
 }
 

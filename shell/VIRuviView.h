@@ -93,4 +93,5 @@ private:
     CLineMarkers m_ErrorMarkers;
     CLineMarkers m_LiveMarkers;
     int m_nNumberedLines = -1;
+    bool m_bNumbersPending = false;
 };

@@ -1,0 +1,179 @@
+// bench-editor: one measured step of the editor, offscreen, with colouring
+// and the live check on as a user has them. Prints the step's milliseconds
+// (and, for the translate commands, those of the command's own work) to
+// the file RESULT, so that the process's peak memory can be measured apart.
+//
+//     bench-editor MODE FILE RESULT
+//
+// MODE is one of:
+//   floor      read FILE's bytes into memory
+//   open       open FILE until its text is in the editor and the window
+//              has drawn it and can take a key
+//   keystroke  the worst of 50 keystrokes in the middle of FILE
+//   assemble   F7 on FILE until the message list shows every message;
+//              the second figure is the assembly alone
+//   convert    F5 on FILE, likewise
+//   gotoline   after F7, a double-click on the last message
+
+#include "shell/ErrorView.h"
+#include "shell/LCApp.h"
+#include "shell/LCDoc.h"
+#include "shell/LiveCheck.h"
+#include "shell/MainFrame.h"
+#include "shell/VIRuviView.h"
+#include "platform/CommandIds.h"
+#include "platform/CommandRouter.h"
+#include "platform/Prompts.h"
+#include "sink/MessageSink.h"
+#include "translate/TranslateFlows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+// Every box is answered at once; a benchmark never waits.
+class CSilentPrompts : public CPromptService
+{
+public:
+    EPromptAnswer MessageBox(QWidget*, const SMessageBox& box) override
+    {
+        std::fprintf(stderr, "box: %s\n", qPrintable(box.strText));
+        return EPromptAnswer::Cancel;
+    }
+    std::optional<QString> FileDialog(QWidget*, const SFileDialog&) override { return std::nullopt; }
+    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
+    bool PageSetupDialog(QWidget*, QPrinter&) override { return false; }
+};
+
+// Counts messages and keeps none: the command's work without the window.
+class CCountingTarget : public CTranslateTarget
+{
+protected:
+    void AppendMessage(int, const std::string&) override {}
+};
+
+void Settle(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    window.repaint();
+    QCoreApplication::processEvents();
+}
+
+double Elapsed(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "Usage: bench-editor MODE FILE RESULT\n");
+        return 64;
+    }
+    const QString strMode = QString::fromLocal8Bit(argv[1]);
+    const QString strFile = QString::fromLocal8Bit(argv[2]);
+    double dFirst = 0;
+    double dSecond = -1;
+    QElapsedTimer timer;
+
+    if (strMode == QLatin1String("floor"))
+    {
+        timer.start();
+        QFile file(strFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        const QByteArray bytes = file.readAll();
+        dFirst = Elapsed(timer);
+        std::fprintf(stderr, "%lld bytes\n", static_cast<long long>(bytes.size()));
+    }
+    else
+    {
+        CSilentPrompts prompts;
+        CLCApp app(prompts);
+        if (!app.InitInstance({}, false))
+            return 2;
+        CMainFrame& frame = app.MainFrame();
+        CLCDoc& document = app.Document();
+        CVIRuviView& edit = frame.EditView();
+        document.m_nPauseMilliseconds = 0;
+        frame.resize(1000, 800);
+        frame.show();
+        Settle(frame);
+
+        timer.start();
+        if (!OpenDocumentFile(document, strFile))
+            return 2;
+        Settle(frame);
+        dFirst = Elapsed(timer);
+
+        if (strMode == QLatin1String("keystroke"))
+        {
+            frame.SetActiveView(&edit);
+            if (qEnvironmentVariableIsSet("XNOLEXER")) edit.setLexer(nullptr);
+            if (qEnvironmentVariableIsSet("XNOMARGIN")) edit.setMarginWidth(0, 0);
+            if (qEnvironmentVariableIsSet("XNOUTF8")) edit.setUtf8(false);
+            edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.GetWindowTextLength() / 2));
+            Settle(frame);
+            double dWorst = 0;
+            for (int i = 0; i < (qEnvironmentVariableIsSet("XLONG") ? 2000 : qEnvironmentVariableIsSet("XONE") ? 1 : 50); ++i)
+            {
+                timer.restart();
+                QTest::keyClick(edit.viewport(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
+                Settle(frame);
+                if (!qEnvironmentVariableIsSet("XNOLIVE")) frame.LiveCheck().CheckNow();
+                dWorst = std::max(dWorst, Elapsed(timer));
+                if (qEnvironmentVariableIsSet("XSHOW")) std::fprintf(stderr, "%.2f ", Elapsed(timer));
+            }
+            dFirst = dWorst;
+        }
+        else if (strMode != QLatin1String("open"))
+        {
+            const bool bConvert = strMode == QLatin1String("convert");
+            timer.restart();
+            app.Router().Execute(bConvert ? ID_TRANSLATE_CONVERT_BASE2 : ID_TRANSLATE_ASSEMBLE);
+            Settle(frame);
+            dFirst = Elapsed(timer);
+            // The same command's work with no window to show it in.
+            CCountingTarget target;
+            const std::string strPath = QFile::encodeName(document.GetPathName()).toStdString();
+            timer.restart();
+            if (bConvert)
+                ConvertFile(target, strPath, 2);
+            else
+                AssembleFile(target, strPath);
+            dSecond = Elapsed(timer);
+            std::fprintf(stderr, "%d messages\n", frame.ErrorView().GetCount());
+            if (strMode == QLatin1String("gotoline"))
+            {
+                QListView& list = frame.ErrorView().MessageList();
+                const QModelIndex last = list.model()->index(list.model()->rowCount() - 2, 0);
+                timer.restart();
+                list.setCurrentIndex(last);
+                frame.ErrorView().OnDblclkMessageList();
+                Settle(frame);
+                dFirst = Elapsed(timer);
+                dSecond = -1;
+            }
+        }
+    }
+
+    QFile result(QString::fromLocal8Bit(argv[3]));
+    if (!result.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    result.write(QByteArray::number(dFirst, 'f', 2));
+    if (dSecond >= 0)
+        result.write(" " + QByteArray::number(dSecond, 'f', 2));
+    result.write("\n");
+    return 0;
+}
