@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace
@@ -337,6 +338,98 @@ int CEditView::SearchFlags(const SSearch& search) const
     return (search.bMatchCase ? SCFIND_MATCHCASE : 0) | (search.bWholeWord ? SCFIND_WHOLEWORD : 0);
 }
 
+namespace
+{
+// Scintilla folds the case of ASCII letters only; a search for other
+// letters without Match case is made here, over the bytes.
+bool NeedsUnicodeFolding(const CEditView::SSearch& search)
+{
+    if (search.bMatchCase)
+        return false;
+    for (const char c : search.what)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// The length of the UTF-8 sequence starting with the byte; 1 for a byte
+// that starts none (it stands for itself).
+int SequenceLength(const QByteArray& text, qsizetype nAt)
+{
+    const unsigned char c = static_cast<unsigned char>(text[nAt]);
+    const int nLength = c < 0xC2 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 1;
+    if (nAt + nLength > text.size())
+        return 1;
+    for (int i = 1; i < nLength; ++i)
+        if ((static_cast<unsigned char>(text[nAt + i]) & 0xC0) != 0x80)
+            return 1;
+    return nLength;
+}
+
+bool IsWordByte(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+// The end of a match of the folded needle at nAt, or -1.
+qsizetype FoldedMatchEnd(const QByteArray& text, qsizetype nAt, const QString& needle)
+{
+    qsizetype nPos = nAt;
+    qsizetype nMatched = 0;
+    while (nMatched < needle.size())
+    {
+        if (nPos >= text.size())
+            return -1;
+        const int nBytes = SequenceLength(text, nPos);
+        const QString folded = QString::fromUtf8(text.constData() + nPos, nBytes).toCaseFolded();
+        if (needle.mid(nMatched, folded.size()) != folded)
+            return -1;
+        nMatched += folded.size();
+        nPos += nBytes;
+    }
+    return nPos;
+}
+} // namespace
+
+long CEditView::SearchRange(const SSearch& search, long nFrom, long nTo)
+{
+    if (!NeedsUnicodeFolding(search))
+    {
+        SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
+        // Scintilla searches backwards when the target runs from the end to the start.
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nFrom), nTo);
+        return SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()),
+                             search.what.constData());
+    }
+    const QByteArray text = GetTextBytes();
+    const QString needle = QString::fromUtf8(search.what).toCaseFolded();
+    const bool bDown = nFrom <= nTo;
+    const long nLow = bDown ? nFrom : nTo;
+    const long nHigh = bDown ? nTo : nFrom;
+    const auto matchEnd = [&](long nAt) -> long {
+        // Only where a character starts, and whole words when asked.
+        if ((static_cast<unsigned char>(text[nAt]) & 0xC0) == 0x80)
+            return -1;
+        const qsizetype nEnd = FoldedMatchEnd(text, nAt, needle);
+        if (nEnd < 0 || nEnd > nHigh)
+            return -1;
+        if (search.bWholeWord && ((nAt > 0 && IsWordByte(text[nAt - 1])) || (nEnd < text.size() && IsWordByte(text[nEnd]))))
+            return -1;
+        return static_cast<long>(nEnd);
+    };
+    for (long i = bDown ? nLow : nHigh - 1; bDown ? i < nHigh : i >= nLow; i += bDown ? 1 : -1)
+    {
+        const long nEnd = matchEnd(i);
+        if (nEnd >= 0)
+        {
+            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(i), nEnd);
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool CEditView::FindText(const SSearch& search)
 {
     if (search.what.isEmpty())
@@ -344,15 +437,7 @@ bool CEditView::FindText(const SSearch& search)
     const long nLength = GetWindowTextLength();
     const long nSelStart = SendScintilla(SCI_GETSELECTIONSTART);
     const long nSelEnd = SendScintilla(SCI_GETSELECTIONEND);
-    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
-    // Upwards, Scintilla searches backwards when the target runs from the
-    // end to the start.
-    if (search.bDown)
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelEnd), nLength);
-    else
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelStart), 0L);
-    const long nFound = SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()),
-                                      search.what.constData());
+    const long nFound = search.bDown ? SearchRange(search, nSelEnd, nLength) : SearchRange(search, nSelStart, 0);
     if (nFound < 0)
         return false;
     const long nEnd = SendScintilla(SCI_GETTARGETEND);
@@ -366,10 +451,7 @@ bool CEditView::SelectionMatches(const SSearch& search)
     const long nSelEnd = SendScintilla(SCI_GETSELECTIONEND);
     if (nSelStart == nSelEnd || search.what.isEmpty())
         return false;
-    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
-    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nSelStart), nSelEnd);
-    const long nFound = SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()),
-                                      search.what.constData());
+    const long nFound = SearchRange(search, nSelStart, nSelEnd);
     return nFound == nSelStart && SendScintilla(SCI_GETTARGETEND) == nSelEnd;
 }
 
@@ -378,6 +460,8 @@ bool CEditView::ReplaceAndFind(const SSearch& search, const QByteArray& with)
     if (SelectionMatches(search))
     {
         // The target is the selection: replace it and go on after it.
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(SendScintilla(SCI_GETSELECTIONSTART)),
+                      SendScintilla(SCI_GETSELECTIONEND));
         SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.constData());
         const long nEnd = SendScintilla(SCI_GETTARGETEND);
         const long nStart = SendScintilla(SCI_GETTARGETSTART);
@@ -395,13 +479,9 @@ int CEditView::ReplaceAll(const SSearch& search, const QByteArray& with)
         return 0;
     int nCount = 0;
     long nFrom = 0;
-    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(SearchFlags(search)));
     SendScintilla(SCI_BEGINUNDOACTION);
-    for (;;)
+    while (SearchRange(search, nFrom, GetWindowTextLength()) >= 0)
     {
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(nFrom), GetWindowTextLength());
-        if (SendScintilla(SCI_SEARCHINTARGET, static_cast<uintptr_t>(search.what.size()), search.what.constData()) < 0)
-            break;
         SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.constData());
         nFrom = SendScintilla(SCI_GETTARGETEND);
         ++nCount;

@@ -86,6 +86,9 @@ protected:
 
 private:
     int SearchFlags(const SSearch& search) const;
+    // The first match from nFrom towards nTo (backwards when nTo is the
+    // smaller), set as the target; -1 when there is none.
+    long SearchRange(const SSearch& search, long nFrom, long nTo);
     bool SelectionMatches(const SSearch& search);
     void OnModified(int nPosition, int nType, int nLength);
     // Brings the count of lone CRs up to date after the last edit.
