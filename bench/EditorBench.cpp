@@ -112,9 +112,13 @@ int main(int argc, char** argv)
         Settle(frame);
 
         timer.start();
+        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "%s", st.readAll().constData()); }
         if (!OpenDocumentFile(document, strFile))
             return 2;
+        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "%s", st.readAll().constData()); }
+        if (qEnvironmentVariableIsSet("XMEM")) { QCoreApplication::processEvents(); QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "events %s", st.readAll().constData()); }
         Settle(frame);
+        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "settled %s", st.readAll().constData()); }
         dFirst = Elapsed(timer);
 
         if (strMode == QLatin1String("keystroke"))
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
             {
                 timer.restart();
                 QTest::keyClick(edit.viewport(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
+                if (qEnvironmentVariableIsSet("XSHOW")) std::fprintf(stderr, "[key %.2f] ", Elapsed(timer));
                 Settle(frame);
                 if (!qEnvironmentVariableIsSet("XNOLIVE")) frame.LiveCheck().CheckNow();
                 dWorst = std::max(dWorst, Elapsed(timer));

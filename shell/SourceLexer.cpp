@@ -5,6 +5,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+
 namespace
 {
 // The colour of each style on a light and on a dark background.
@@ -87,27 +89,74 @@ void CLexerBase::ApplyPalette(const QPalette& palette)
     }
 }
 
+namespace
+{
+// Lines before the first one on screen that are still coloured at once, and
+// the least text that is worth leaving plain.
+constexpr long kLinesAhead = 200;
+constexpr long kLeastSkipped = 64 * 1024;
+} // namespace
+
+void CLexerBase::setEditor(QsciScintilla* pEditor)
+{
+    if (editor() != nullptr)
+        disconnect(editor(), nullptr, this, nullptr);
+    m_Skipped.clear();
+    QsciLexerCustom::setEditor(pEditor);
+    if (pEditor == nullptr)
+        return;
+    connect(pEditor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { StyleSkippedInView(); });
+    connect(pEditor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int nPosition, int nType, const char*, int nLength, int, int, int, int, int, int) {
+                OnEdit(nPosition, nType, nLength);
+            });
+}
+
 void CLexerBase::styleText(int nStart, int nEnd)
 {
     QsciScintilla* pEditor = editor();
     if (pEditor == nullptr || nEnd <= nStart)
         return;
-    const long nFirstLine = pEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart));
-    const long nLastLine = pEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nEnd - 1));
-    const long nFrom = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nFirstLine));
+    using Sci = QsciScintillaBase;
+    long nFirstLine = pEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart));
+    const long nLastLine = pEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nEnd - 1));
+    const long nVisible = pEditor->SendScintilla(
+        Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(pEditor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    const long nKeepFrom = std::min(nLastLine, nVisible - kLinesAhead);
+    if (nKeepFrom > nFirstLine)
+    {
+        const long nFrom = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nFirstLine));
+        const long nTo = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nKeepFrom));
+        if (nTo - nFrom >= kLeastSkipped)
+        {
+            startStyling(static_cast<int>(nFrom));
+            setStyling(static_cast<int>(nTo - nFrom), STYLE_TEXT);
+            m_Skipped.emplace_back(nFrom, nTo);
+            std::sort(m_Skipped.begin(), m_Skipped.end());
+            nFirstLine = nKeepFrom;
+        }
+    }
+    StyleLines(nFirstLine, nLastLine);
+}
+
+void CLexerBase::StyleLines(long nFirstLine, long nLastLine)
+{
+    QsciScintilla* pEditor = editor();
+    using Sci = QsciScintillaBase;
+    const long nFrom = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nFirstLine));
     startStyling(static_cast<int>(nFrom));
     for (long nLine = nFirstLine; nLine <= nLastLine; ++nLine)
     {
-        const long nLineStart = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
-        const long nLineEnd = pEditor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(nLine));
-        const long nNext = pEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine + 1));
+        const long nLineStart = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
+        const long nLineEnd = pEditor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(nLine));
+        const long nNext = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine + 1));
         const long nBreak = (nNext > nLineEnd ? nNext : nLineEnd) - nLineEnd;
         const std::size_t nLength = static_cast<std::size_t>(nLineEnd - nLineStart);
         m_Styles.assign(nLength, static_cast<char>(STYLE_TEXT));
         if (nLength != 0)
         {
             const char* pLine = reinterpret_cast<const char*>(pEditor->SendScintilla(
-                QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(nLineStart), static_cast<long>(nLength)));
+                Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(nLineStart), static_cast<long>(nLength)));
             StyleLine(pLine, nLength, m_Styles);
         }
         // Runs of one style, then the line end.
@@ -120,6 +169,68 @@ void CLexerBase::styleText(int nStart, int nEnd)
             }
         if (nBreak > 0)
             setStyling(static_cast<int>(nBreak), STYLE_TEXT);
+    }
+}
+
+void CLexerBase::StyleSkippedInView()
+{
+    QsciScintilla* pEditor = editor();
+    if (pEditor == nullptr || m_Skipped.empty())
+        return;
+    using Sci = QsciScintillaBase;
+    const long nFirst = pEditor->SendScintilla(
+        Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(pEditor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    const long nLast = nFirst + pEditor->SendScintilla(Sci::SCI_LINESONSCREEN) + 1;
+    const long nViewFrom = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(0L, nFirst - kLinesAhead)));
+    const long nViewTo = pEditor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(nLast));
+    std::vector<std::pair<long, long>> kept;
+    std::vector<std::pair<long, long>> due;
+    for (const auto& [nFrom, nTo] : m_Skipped)
+    {
+        if (nTo <= nViewFrom || nFrom >= nViewTo)
+        {
+            kept.emplace_back(nFrom, nTo);
+            continue;
+        }
+        if (nFrom < nViewFrom)
+            kept.emplace_back(nFrom, nViewFrom);
+        if (nTo > nViewTo)
+            kept.emplace_back(nViewTo, nTo);
+        due.emplace_back(std::max(nFrom, nViewFrom), std::min(nTo, nViewTo));
+    }
+    if (due.empty())
+        return;
+    m_Skipped = std::move(kept);
+    // Scintilla counts what lies behind the last styled position as not yet
+    // styled; it asks for it again and gets it at once.
+    for (const auto& [nFrom, nTo] : due)
+        StyleLines(pEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nFrom)),
+                   pEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(nFrom, nTo - 1))));
+}
+
+void CLexerBase::OnEdit(int nPosition, int nType, int nLength)
+{
+    // The plain ranges move with the text.
+    const long nAt = nPosition;
+    const long nCount = nLength;
+    if (nType & QsciScintillaBase::SC_MOD_BEFOREINSERT)
+    {
+        for (auto& range : m_Skipped)
+        {
+            if (nAt <= range.first)
+                range.first += nCount;
+            if (nAt < range.second)
+                range.second += nCount;
+        }
+    }
+    else if (nType & QsciScintillaBase::SC_MOD_BEFOREDELETE)
+    {
+        const auto map = [nAt, nCount](long nPos) { return nPos <= nAt ? nPos : nPos >= nAt + nCount ? nPos - nCount : nAt; };
+        for (auto& range : m_Skipped)
+            range = {map(range.first), map(range.second)};
+        m_Skipped.erase(std::remove_if(m_Skipped.begin(), m_Skipped.end(),
+                                       [](const auto& range) { return range.first >= range.second; }),
+                        m_Skipped.end());
     }
 }
 

@@ -3,11 +3,17 @@
 // own scanner, one line at a time, so that what is coloured is what the
 // assembler reads; rows of binary or hexadecimal digits by the converter's
 // row rules. Scintilla asks for the lines from the first changed one to the
-// end of what is on screen, so typing restyles only a few lines.
+// end of what is on screen, so typing restyles only a few lines. No line's
+// colours depend on another's, so when the screen shows a place far into
+// the text, the lines before it are left plain and coloured once they come
+// into view.
 
 #include <Qsci/qscilexercustom.h>
 
 #include <QPalette>
+
+#include <utility>
+#include <vector>
 
 // The styles, shared by both lexers.
 enum ESourceStyle
@@ -37,13 +43,21 @@ public:
     // desktop themes alike.
     void ApplyPalette(const QPalette& palette);
     void styleText(int nStart, int nEnd) override;
+    void setEditor(QsciScintilla* pEditor) override;
 
 protected:
     // Fills one line's styles (one byte each), given without its line end.
     virtual void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) = 0;
 
 private:
+    void StyleLines(long nFirstLine, long nLastLine);
+    // Colours the plain lines that are on screen now.
+    void StyleSkippedInView();
+    void OnEdit(int nPosition, int nType, int nLength);
+
     std::vector<char> m_Styles;
+    // Ranges of positions left plain, in order and apart.
+    std::vector<std::pair<long, long>> m_Skipped;
 };
 
 class CSourceLexer : public CLexerBase
