@@ -9,7 +9,8 @@
 //   floor      read FILE's bytes into memory
 //   open       open FILE until its text is in the editor and the window
 //              has drawn it and can take a key
-//   keystroke  the worst of 50 keystrokes in the middle of FILE
+//   keystroke  the worst of 50 keystrokes in the middle of FILE; the
+//              second figure is the worst of all but the first
 //   assemble   F7 on FILE until the message list shows every message;
 //              the second figure is the assembly alone
 //   convert    F5 on FILE, likewise
@@ -112,35 +113,35 @@ int main(int argc, char** argv)
         Settle(frame);
 
         timer.start();
-        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "%s", st.readAll().constData()); }
         if (!OpenDocumentFile(document, strFile))
             return 2;
-        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "%s", st.readAll().constData()); }
-        if (qEnvironmentVariableIsSet("XMEM")) { QCoreApplication::processEvents(); QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "events %s", st.readAll().constData()); }
         Settle(frame);
-        if (qEnvironmentVariableIsSet("XMEM")) { QFile st("/proc/self/status"); st.open(QIODevice::ReadOnly); std::fprintf(stderr, "settled %s", st.readAll().constData()); }
         dFirst = Elapsed(timer);
 
         if (strMode == QLatin1String("keystroke"))
         {
             frame.SetActiveView(&edit);
-            if (qEnvironmentVariableIsSet("XNOLEXER")) edit.setLexer(nullptr);
-            if (qEnvironmentVariableIsSet("XNOMARGIN")) edit.setMarginWidth(0, 0);
-            if (qEnvironmentVariableIsSet("XNOUTF8")) edit.setUtf8(false);
             edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.GetWindowTextLength() / 2));
             Settle(frame);
             double dWorst = 0;
-            for (int i = 0; i < (qEnvironmentVariableIsSet("XLONG") ? 2000 : qEnvironmentVariableIsSet("XONE") ? 1 : 50); ++i)
+            double dFirstKey = 0;
+            double dRest = 0;
+            for (int i = 0; i < 50; ++i)
             {
                 timer.restart();
                 QTest::keyClick(edit.viewport(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
-                if (qEnvironmentVariableIsSet("XSHOW")) std::fprintf(stderr, "[key %.2f] ", Elapsed(timer));
                 Settle(frame);
-                if (!qEnvironmentVariableIsSet("XNOLIVE")) frame.LiveCheck().CheckNow();
+                frame.LiveCheck().CheckNow();
                 dWorst = std::max(dWorst, Elapsed(timer));
-                if (qEnvironmentVariableIsSet("XSHOW")) std::fprintf(stderr, "%.2f ", Elapsed(timer));
+                dFirstKey = i == 0 ? Elapsed(timer) : dFirstKey;
+                dRest = i == 0 ? 0 : std::max(dRest, Elapsed(timer));
             }
+            // The worst of all, and the worst after the first: the first
+            // edit far from the last one moves Scintilla's gap and line
+            // index there, once.
             dFirst = dWorst;
+            dSecond = dRest;
+            Q_UNUSED(dFirstKey);
         }
         else if (strMode != QLatin1String("open"))
         {

@@ -47,30 +47,24 @@ int OpenForReading(const QString& strPath, int& nError)
     return fd;
 }
 
-bool ReadAll(int fd, QByteArray& bytes, int& nError)
+// A load's source over the open file. A FIFO or device with nothing more
+// to give now ends the file: what came is the file.
+CArchive::Source FileSource(int fd, int& nError)
 {
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<qsizetype>(info.st_size));
-    char buffer[1 << 16];
-    for (;;)
-    {
-        const ssize_t nRead = ::read(fd, buffer, sizeof buffer);
-        if (nRead > 0)
+    return [fd, &nError](char* pBuffer, qint64 nMax) -> qint64 {
+        for (;;)
         {
-            bytes.append(buffer, static_cast<qsizetype>(nRead));
-            continue;
+            const ssize_t nRead = ::read(fd, pBuffer, static_cast<size_t>(nMax));
+            if (nRead >= 0)
+                return nRead;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return 0;
+            nError = errno;
+            return -1;
         }
-        if (nRead == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        // A FIFO or device with nothing more to give now: what came is the file.
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return true;
-        nError = errno;
-        return false;
-    }
+    };
 }
 
 class CWaitCursor
@@ -80,6 +74,19 @@ public:
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 } // namespace
+
+qint64 CArchive::Read(char* pBuffer, qint64 nMax)
+{
+    if (m_bFailed || !m_Source)
+        return 0;
+    const qint64 nRead = m_Source(pBuffer, nMax);
+    if (nRead < 0)
+    {
+        m_bFailed = true;
+        return 0;
+    }
+    return nRead;
+}
 
 CDocument::CDocument(CPromptService& prompts)
     : m_Prompts(prompts), m_strTitle(QString::fromLatin1(kUntitled))
@@ -129,24 +136,24 @@ bool CDocument::OnOpenDocument(const QString& strPath)
     m_bLoadBegan = true;
     DeleteContents();
     SetModifiedFlag(true);
-    QByteArray bytes;
-    bool bRead;
+    struct stat info;
+    const qint64 nSize = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<qint64>(info.st_size) : 0;
+    bool bLoaded;
+    bool bFailed;
     {
         CWaitCursor wait;
-        bRead = ReadAll(fd, bytes, nError);
+        CArchive ar(FileSource(fd, nError), nSize);
+        bLoaded = Serialize(ar);
+        bFailed = ar.Failed();
     }
     ::close(fd);
-    if (!bRead)
+    if (!bLoaded)
+        return false;
+    if (bFailed)
     {
         DeleteContents();
         ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), SystemReason(nError));
         return false;
-    }
-    {
-        CWaitCursor wait;
-        CArchive ar(CArchive::load, bytes);
-        if (!Serialize(ar))
-            return false;
     }
     SetModifiedFlag(false);
     return true;
@@ -155,7 +162,7 @@ bool CDocument::OnOpenDocument(const QString& strPath)
 bool CDocument::OnSaveDocument(const QString& strPath)
 {
     QByteArray bytes;
-    CArchive ar(CArchive::store, bytes);
+    CArchive ar(bytes);
     Serialize(ar);
 
     QString strReason;

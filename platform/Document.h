@@ -6,23 +6,37 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class CPromptService;
 class QWidget;
 
-// The bytes of one load or store; Serialize fills or takes them.
+// One load or store. A store takes the bytes whole; a load hands them out
+// a piece at a time, so that a large file is never held twice.
 class CArchive
 {
 public:
-    enum EMode { load, store };
-    CArchive(EMode eMode, QByteArray& bytes) : m_eMode(eMode), m_Bytes(bytes) {}
-    bool IsStoring() const { return m_eMode == store; }
-    QByteArray& Bytes() { return m_Bytes; }
+    // Bytes read into the buffer; 0 at the end, -1 when reading failed.
+    using Source = std::function<qint64(char* pBuffer, qint64 nMax)>;
+
+    explicit CArchive(QByteArray& bytes) : m_pBytes(&bytes) {}
+    CArchive(Source source, qint64 nSizeHint) : m_Source(std::move(source)), m_nSizeHint(nSizeHint) {}
+
+    bool IsStoring() const { return m_pBytes != nullptr; }
+    // A store's bytes.
+    QByteArray& Bytes() { return *m_pBytes; }
+    // A load's next bytes; 0 at the end and after a failure.
+    qint64 Read(char* pBuffer, qint64 nMax);
+    // The size the file said it has (0 when it cannot say).
+    qint64 SizeHint() const { return m_nSizeHint; }
+    bool Failed() const { return m_bFailed; }
 
 private:
-    EMode m_eMode;
-    QByteArray& m_Bytes;
+    QByteArray* m_pBytes = nullptr;
+    Source m_Source;
+    qint64 m_nSizeHint = 0;
+    bool m_bFailed = false;
 };
 
 class CDocument : public QObject

@@ -64,20 +64,47 @@ QByteArray CEditView::GetTextBytes() const
 
 void CEditView::SetTextBytes(const QByteArray& bytes)
 {
+    BeginLoad(bytes.size());
+    AppendBytes(bytes.constData(), bytes.size());
+    EndLoad();
+}
+
+void CEditView::BeginLoad(qint64 nSizeHint)
+{
     ++m_nSettingText;
+    m_bLineEndSeen = m_bCrLf = false;
+    m_cLastByte = 0;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
-    if (!bytes.isEmpty())
+    if (nSizeHint > 0)
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(nSizeHint) + 1);
+}
+
+void CEditView::AppendBytes(const char* pBytes, qint64 nLength)
+{
+    if (nLength <= 0)
+        return;
+    if (!m_bLineEndSeen)
     {
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        // The first line end decides the style of the typed ones.
+        if (const void* pFeed = std::memchr(pBytes, '\n', static_cast<std::size_t>(nLength)))
+        {
+            const qint64 nAt = static_cast<const char*>(pFeed) - pBytes;
+            const char cBefore = nAt > 0 ? pBytes[nAt - 1] : m_cLastByte;
+            m_bCrLf = cBefore == '\r' && (nAt > 0 || GetWindowTextLength() > 0);
+            m_bLineEndSeen = true;
+        }
+        m_cLastByte = pBytes[nLength - 1];
     }
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(nLength), pBytes);
+}
+
+void CEditView::EndLoad()
+{
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
-    const qsizetype nFirstLineFeed = bytes.indexOf('\n');
-    const bool bCrLf = nFirstLineFeed > 0 && bytes.at(nFirstLineFeed - 1) == '\r';
-    setEolMode(bCrLf ? EolWindows : EolUnix);
+    setEolMode(m_bCrLf ? EolWindows : EolUnix);
     SendScintilla(SCI_GOTOPOS, 0UL);
     --m_nSettingText;
 }

@@ -24,6 +24,10 @@ public:
     // CR LF, else LF). Not an edit: contentsEdited is not emitted.
     void SetTextBytes(const QByteArray& bytes);
     long GetWindowTextLength() const;
+    // A load in pieces: the same as SetTextBytes of all the pieces together.
+    void BeginLoad(qint64 nSizeHint);
+    void AppendBytes(const char* pBytes, qint64 nLength);
+    void EndLoad();
 
     // Display lines: the first one on screen, and a vertical scroll.
     int GetFirstVisibleLine() const;
@@ -104,4 +108,8 @@ private:
     mutable long m_nPendingFrom = 0;
     mutable long m_nPendingTo = 0;
     int m_nSettingText = 0;
+    // While loading: whether the first line end was seen, and the last byte.
+    bool m_bLineEndSeen = false;
+    bool m_bCrLf = false;
+    char m_cLastByte = 0;
 };

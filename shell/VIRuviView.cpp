@@ -87,17 +87,38 @@ bool CVIRuviView::SerializeRaw(CArchive& ar)
         ar.Bytes() = GetTextBytes();
         return true;
     }
-    if (ar.Bytes().size() > kLargestText)
-    {
+    const auto refuse = [this] {
         SMessageBox box;
         box.strCaption = QApplication::applicationName();
         box.strText = QString::fromLatin1(kFileTooLarge);
         box.eIcon = EPromptIcon::Warning;
         m_Document.Prompts().MessageBox(m_Document.GetOwner(), box);
         return false;
-    }
+    };
+    if (ar.SizeHint() > kLargestText)
+        return refuse();
     ClearMarkers();
-    SetTextBytes(ar.Bytes());
+    BeginLoad(ar.SizeHint());
+    std::vector<char> buffer(1 << 20);
+    qint64 nTotal = 0;
+    bool bTooLarge = false;
+    while (const qint64 nRead = ar.Read(buffer.data(), static_cast<qint64>(buffer.size())))
+    {
+        nTotal += nRead;
+        // A file that grows while it is read, or a FIFO, says no size.
+        if (nTotal > kLargestText)
+        {
+            bTooLarge = true;
+            break;
+        }
+        AppendBytes(buffer.data(), nRead);
+    }
+    EndLoad();
+    if (bTooLarge)
+    {
+        SetTextBytes(QByteArray());
+        return refuse();
+    }
     UpdateLineNumbers();
     return true;
 }
