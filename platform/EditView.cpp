@@ -76,8 +76,10 @@ void CEditView::BeginLoad(qint64 nSizeHint)
     m_cLastByte = 0;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
+    // Room for the text and for some typing: the first edit then moves the
+    // gap instead of copying the whole text into a larger buffer.
     if (nSizeHint > 0)
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(nSizeHint) + 1);
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(nSizeHint + nSizeHint / 16 + 65536));
 }
 
 void CEditView::AppendBytes(const char* pBytes, qint64 nLength)

@@ -1,6 +1,8 @@
 #include "MessageListModel.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 int CMessageListModel::rowCount(const QModelIndex& parent) const
 {
@@ -23,8 +25,18 @@ void CMessageListModel::AddPending(int nLine, const std::string& strText)
     // A view's rows are counted in int; what lies beyond is not kept.
     if (m_Rows.size() >= static_cast<std::size_t>(INT_MAX))
         return;
-    m_Rows.push_back({m_Pool.size(), strText.size(), nLine});
-    m_Pool += strText;
+    // A text longer than a block is cut at the block's length: no view
+    // shows that much of one row.
+    const std::size_t nLength = std::min(strText.size(), kBlockSize);
+    if (kBlockSize - m_nBlockUsed < nLength)
+    {
+        m_Blocks.emplace_back(new char[kBlockSize]);
+        m_nBlockUsed = 0;
+    }
+    std::memcpy(m_Blocks.back().get() + m_nBlockUsed, strText.data(), nLength);
+    m_Rows.push_back({static_cast<std::uint32_t>(m_Blocks.size() - 1), static_cast<std::uint32_t>(m_nBlockUsed),
+                      static_cast<std::uint32_t>(nLength), nLine});
+    m_nBlockUsed += nLength;
 }
 
 void CMessageListModel::Flush()
@@ -40,10 +52,10 @@ void CMessageListModel::Flush()
 void CMessageListModel::Clear()
 {
     beginResetModel();
-    m_Rows.clear();
-    m_Rows.shrink_to_fit();
-    m_Pool.clear();
-    m_Pool.shrink_to_fit();
+    std::deque<SRow>().swap(m_Rows);
+    m_Blocks.clear();
+    m_Blocks.shrink_to_fit();
+    m_nBlockUsed = kBlockSize;
     m_nShown = 0;
     endResetModel();
 }
@@ -60,5 +72,5 @@ QString CMessageListModel::GetText(int nRow) const
     if (nRow < 0 || nRow >= m_nShown)
         return QString();
     const SRow& row = m_Rows[static_cast<std::size_t>(nRow)];
-    return QString::fromUtf8(m_Pool.data() + row.nOffset, static_cast<qsizetype>(row.nLength));
+    return QString::fromUtf8(m_Blocks[row.nBlock].get() + row.nOffset, static_cast<qsizetype>(row.nLength));
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The message list's rows: a text and its line (0 for a progress line), in
-// the order reported. Texts are kept as bytes in one pool, so a million
-// messages cost little more than their characters; rows reported during a
-// command are held back and appended in one step when it ends.
+// the order reported. Texts are kept as bytes in blocks that never move and
+// rows in pieces that never grow, so a million messages cost little more
+// than their characters and nothing is copied as they come; rows reported
+// during a command are held back and appended in one step when it ends.
 
 #include <QAbstractListModel>
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +35,15 @@ public:
 private:
     struct SRow
     {
-        std::size_t nOffset;
-        std::size_t nLength;
-        int nLine;
+        std::uint32_t nBlock;
+        std::uint32_t nOffset;
+        std::uint32_t nLength;
+        std::int32_t nLine;
     };
-    std::string m_Pool;
-    std::vector<SRow> m_Rows;
+    static constexpr std::size_t kBlockSize = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> m_Blocks;
+    std::size_t m_nBlockUsed = kBlockSize;
+    std::deque<SRow> m_Rows;
     // Rows beyond m_nShown are pending.
     int m_nShown = 0;
 };
