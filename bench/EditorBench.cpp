@@ -15,6 +15,11 @@
 //              the second figure is the assembly alone
 //   convert    F5 on FILE, likewise
 //   gotoline   after F7, a double-click on the last message
+//   soak       10,000 rounds (or $SOAK_ROUNDS) of an edit, F7, a
+//              double-click on an error and a save, on a copy of FILE;
+//              prints the resident memory every 500 rounds to standard
+//              error and, as the result, the growth after the first 500
+//              in kilobytes
 
 #include "shell/ErrorView.h"
 #include "shell/LCApp.h"
@@ -36,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -65,6 +71,17 @@ void Settle(QWidget& window)
     QCoreApplication::processEvents();
     window.repaint();
     QCoreApplication::processEvents();
+}
+
+long ResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
 }
 
 double Elapsed(const QElapsedTimer& timer)
@@ -118,7 +135,41 @@ int main(int argc, char** argv)
         Settle(frame);
         dFirst = Elapsed(timer);
 
-        if (strMode == QLatin1String("keystroke"))
+        if (strMode == QLatin1String("soak"))
+        {
+            const int nRounds = qEnvironmentVariableIsSet("SOAK_ROUNDS") ? qEnvironmentVariableIntValue("SOAK_ROUNDS") : 10000;
+            QListView& list = frame.ErrorView().MessageList();
+            long nSettled = 0;
+            for (int nRound = 1; nRound <= nRounds; ++nRound)
+            {
+                // An edit that draws an error on a line, then F7, a
+                // double-click on the first error, and the save.
+                edit.SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+                const QByteArray line = "\tADD R1, R1, #" + QByteArray::number(16 + nRound % 50) + "\n";
+                edit.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<uintptr_t>(line.size()), line.constData());
+                app.Router().Execute(ID_TRANSLATE_ASSEMBLE);
+                for (int nRow = 0; nRow < list.model()->rowCount(); ++nRow)
+                    if (frame.ErrorView().GetItemData(nRow) != 0)
+                    {
+                        list.setCurrentIndex(list.model()->index(nRow, 0));
+                        frame.ErrorView().OnDblclkMessageList();
+                        break;
+                    }
+                edit.SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+                edit.SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
+                app.Router().Execute(ID_FILE_SAVE);
+                QCoreApplication::processEvents();
+                if (nRound % 500 == 0)
+                {
+                    const long nResident = ResidentKilobytes();
+                    std::fprintf(stderr, "round %d: %ld kB resident\n", nRound, nResident);
+                    if (nRound == 500)
+                        nSettled = nResident;
+                }
+            }
+            dFirst = static_cast<double>(ResidentKilobytes() - nSettled);
+        }
+        else if (strMode == QLatin1String("keystroke"))
         {
             frame.SetActiveView(&edit);
             edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.GetWindowTextLength() / 2));
