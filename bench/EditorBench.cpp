@@ -19,7 +19,8 @@
 //              double-click on an error and a save, on a copy of FILE;
 //              prints the resident memory every 500 rounds to standard
 //              error and, as the result, the growth after the first 500
-//              in kilobytes
+//              in kilobytes (the undo history is emptied each round, as
+//              it grows by design; SOAK_KEEP_UNDO keeps it)
 
 #include "shell/ErrorView.h"
 #include "shell/LCApp.h"
@@ -158,6 +159,10 @@ int main(int argc, char** argv)
                 edit.SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
                 edit.SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
                 app.Router().Execute(ID_FILE_SAVE);
+                // The undo history is the user's and grows by design; what
+                // must not grow is everything else.
+                if (qEnvironmentVariableIsSet("SOAK_KEEP_UNDO") == false)
+                    edit.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
                 QCoreApplication::processEvents();
                 if (nRound % 500 == 0)
                 {
