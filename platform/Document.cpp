@@ -67,6 +67,13 @@ CArchive::Source FileSource(int fd, int& nError)
     };
 }
 
+// Whether the process may write the file: asked with the effective ids,
+// which the kernel checks, where QFileInfo asks with the real ones.
+bool IsWritableFile(const QString& strPath)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(strPath).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 class CWaitCursor
 {
 public:
@@ -210,7 +217,7 @@ bool CDocument::DoSave(const QString& strPath, bool bReplace)
 bool CDocument::DoFileSave()
 {
     const QFileInfo info(m_strPathName);
-    if (m_strPathName.isEmpty() || !info.exists() || !info.isWritable())
+    if (m_strPathName.isEmpty() || !info.exists() || !IsWritableFile(m_strPathName))
         return DoSave(QString());
     return DoSave(m_strPathName);
 }

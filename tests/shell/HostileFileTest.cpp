@@ -1,0 +1,401 @@
+// Files that are not what an editor expects: odd bytes, a huge line, a
+// folder, a FIFO, files and folders without permissions, a file deleted
+// while open, a disk that fills. Nothing hangs, the user is told what went
+// wrong, and no byte is lost or left behind.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+const QByteArray kProgram = "        .ORIG x3000\n        HALT\n        .END\n";
+const QStringList kSourceAndOutputs = {QStringLiteral("prog.asm"), QStringLiteral("prog.bin"), QStringLiteral("prog.hex"),
+                                       QStringLiteral("prog.lst"), QStringLiteral("prog.obj"), QStringLiteral("prog.sym")};
+
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+QByteArray UpperHalf()
+{
+    QByteArray bytes;
+    for (int n = 128; n < 256; ++n)
+        bytes += char(n);
+    return bytes;
+}
+
+QString Reason(int nError)
+{
+    return QString::fromLocal8Bit(std::strerror(nError));
+}
+
+bool ChangeMode(const QString& strPath, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(strPath).constData(), mode) == 0;
+}
+
+// Every entry of the folder, hidden ones included.
+QStringList Entries(const QString& strFolder)
+{
+    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Root passes every permission check: while this lives, a process run by
+// root acts as the user nobody. The real user stays root, which lets the
+// destructor switch back even after a failed check.
+class CAsNobody
+{
+public:
+    CAsNobody() : m_bSwitched(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+    ~CAsNobody()
+    {
+        if (m_bSwitched)
+            (void)::seteuid(0);
+    }
+    bool PermissionsCount() const { return ::geteuid() != 0; }
+
+private:
+    const bool m_bSwitched;
+};
+
+// While this lives, a file this process writes cannot grow past nBytes, as
+// on a full disk. The signal the limit raises is ignored: the write fails.
+class CFullDisk
+{
+public:
+    explicit CFullDisk(rlim_t nBytes) : m_pPreviousHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        m_bSet = ::getrlimit(RLIMIT_FSIZE, &m_Previous) == 0;
+        struct rlimit limit = m_Previous;
+        limit.rlim_cur = nBytes;
+        m_bSet = m_bSet && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~CFullDisk()
+    {
+        if (m_bSet)
+            ::setrlimit(RLIMIT_FSIZE, &m_Previous);
+        std::signal(SIGXFSZ, m_pPreviousHandler);
+    }
+    bool IsFull() const { return m_bSet; }
+
+private:
+    void (*const m_pPreviousHandler)(int);
+    struct rlimit m_Previous;
+    bool m_bSet;
+};
+
+// Opens the FIFO for writing and closes it after a few seconds, which ends
+// an open or a read that waits for a writer: a test that would hang fails.
+class CFifoRescue
+{
+public:
+    explicit CFifoRescue(const QString& strPath)
+        : m_Name(QFile::encodeName(strPath)), m_Thread([this] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (m_Finished.wait_for(lock, std::chrono::seconds(5), [this] { return m_bFinished; }))
+                  return;
+              m_bRescued = true;
+              const int fd = ::open(m_Name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~CFifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bFinished = true;
+        }
+        m_Finished.notify_one();
+        m_Thread.join();
+    }
+    bool Rescued() const { return m_bRescued; }
+
+private:
+    const QByteArray m_Name;
+    std::mutex m_Mutex;
+    std::condition_variable m_Finished;
+    bool m_bFinished = false;
+    std::atomic<bool> m_bRescued{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+class HostileFileTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CShellFixture> m_pShell;
+
+    CLCDoc& Doc() const { return m_pShell->Doc(); }
+    CScriptedPrompts& Prompts() const { return m_pShell->m_Prompts; }
+    QString Folder() const { return m_pShell->m_Folder.path(); }
+
+    bool Save() const { return m_pShell->Router().Execute(ID_FILE_SAVE); }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const SMessageBox& box : Prompts().m_Boxes)
+            texts << box.strText;
+        return texts;
+    }
+
+    // What the user has of the document.
+    QStringList DocumentState() const
+    {
+        return {Doc().GetTitle(), Doc().GetPathName(), QString::fromUtf8(m_pShell->Edit().GetTextBytes()),
+                Doc().IsModified() ? QStringLiteral("modified") : QStringLiteral("unmodified")};
+    }
+
+    // A file that cannot be opened shows one box with the reason and leaves
+    // the open document as it was.
+    void VerifyOpenIsRefused(const QString& strPath, int nError)
+    {
+        QVERIFY(OpenDocumentFile(Doc(), m_pShell->Write(QStringLiteral("before.asm"), kProgram)));
+        const QStringList before = DocumentState();
+        bool bOpened;
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            bOpened = OpenDocumentFile(Doc(), strPath);
+        }
+        QVERIFY(!bOpened);
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(nError));
+        QCOMPARE(DocumentState(), before);
+    }
+
+private slots:
+    void init()
+    {
+        m_pShell.reset(new CShellFixture);
+        QVERIFY(m_pShell->Start());
+        // The user nobody must reach the files.
+        QVERIFY(ChangeMode(Folder(), 0777));
+    }
+    void cleanup()
+    {
+        // Folders a test locked are opened again, so that they can be removed.
+        for (const QString& strName : QDir(Folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            ChangeMode(m_pShell->File(strName), 0700);
+        m_pShell.reset();
+    }
+
+    void oddBytesSurviveOpenAssembleAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // After "Assembling ..."; none when the command is not enabled.
+        QTest::addColumn<QStringList>("report");
+        QTest::addColumn<QStringList>("files");
+        const QStringList source = {QStringLiteral("prog.asm")};
+        const QStringList assembled = {QStringLiteral("Starting Pass 1..."), QStringLiteral("Pass 1 - 0 error(s)"),
+                                       QStringLiteral("Starting Pass 2..."), QStringLiteral("Pass 2 - 0 error(s)")};
+        QTest::newRow("empty file: nothing to assemble") << QByteArray() << QStringList() << source;
+        QTest::newRow("NUL bytes in a comment")
+            << Bytes("        .ORIG x3000\n        HALT ; \0\0\0\n; \0\n        .END\n")
+            << assembled
+            << kSourceAndOutputs;
+        // The assembler counts lines by line feeds: the three CRs are line 1,
+        // and one word.
+        QTest::newRow("only CRs")
+            << QByteArray("\r\r\r")
+            << QStringList({QStringLiteral("Starting Pass 1..."),
+                            QStringLiteral("Line 1: Expected .ORIG, but found '\r\r\r' instead"),
+                            QStringLiteral("Line 1: Invalid label '\r\r\r'"),
+                            QStringLiteral("Line 1: Unrecognized opcode or syntax error at or before ''"),
+                            QStringLiteral("Pass 1 - 3 error(s)")})
+            << source;
+        QTest::newRow("20 MB single line")
+            << QByteArray("ADD R0,R0,#1 ").repeated(20 * 1024 * 1024 / 13)
+            << QStringList({QStringLiteral("Starting Pass 1..."),
+                            QStringLiteral("Line 1: Expected .ORIG, but found 'ADD' instead"),
+                            QStringLiteral("Line 1: Instruction uses memory beyond memory location xFFFF"),
+                            QStringLiteral("Line 1: Expected .END at end of file"),
+                            QStringLiteral("Pass 1 - 3 error(s)")})
+            << source;
+        QTest::newRow("invalid UTF-8 in a comment")
+            << QByteArray("        .ORIG x3000\n; \xC3\x28 \xC0\xAF \x80 \xE2\x82 \xED\xA0\x80 \xF8\x88\x80\x80\x80 \xFF\n"
+                          "        HALT\n        .END\n")
+            << assembled
+            << kSourceAndOutputs;
+        // One word with no blank in it; the list shows it as it decodes.
+        const QByteArray upper = UpperHalf().repeated(64);
+        QTest::newRow("bytes 128 to 255 throughout")
+            << upper
+            << QStringList({QStringLiteral("Starting Pass 1..."),
+                            QStringLiteral("Line 1: Expected .ORIG, but found '%1' instead").arg(QString::fromUtf8(upper)),
+                            QStringLiteral("Line 1: Invalid label '%1'").arg(QString::fromUtf8(upper)),
+                            QStringLiteral("Line 1: Unrecognized opcode or syntax error at or before ''"),
+                            QStringLiteral("Pass 1 - 3 error(s)")})
+            << source;
+    }
+    void oddBytesSurviveOpenAssembleAndSave()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, report);
+        QFETCH(QStringList, files);
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), bytes);
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        QCOMPARE(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE), !report.isEmpty());
+        if (!report.isEmpty())
+            report.prepend(QStringLiteral("Assembling %1...").arg(strPath));
+        QCOMPARE(m_pShell->Messages(), report);
+        QVERIFY(Save());
+        QCOMPARE(BoxTexts(), QStringList());
+        // Compared whole but reported briefly: a failure must not print 20 MB.
+        const QByteArray saved = CShellFixture::Read(strPath);
+        QVERIFY2(saved == bytes, qPrintable(QStringLiteral("%1 bytes saved of %2").arg(saved.size()).arg(bytes.size())));
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(Entries(Folder()), files);
+    }
+
+    void folderIsRefusedAndChangesNothing()
+    {
+        const QString strPath = m_pShell->File(QStringLiteral("folder.asm"));
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("folder.asm")));
+        VerifyOpenIsRefused(strPath, EISDIR);
+    }
+
+    void unreadableFileIsRefusedAndChangesNothing()
+    {
+        const QString strPath = m_pShell->Write(QStringLiteral("secret.asm"), kProgram);
+        QVERIFY(ChangeMode(strPath, 0));
+        VerifyOpenIsRefused(strPath, EACCES);
+    }
+
+    void fifoWithoutAWriterOpensAsAnEmptyDocument()
+    {
+        QVERIFY(OpenDocumentFile(Doc(), m_pShell->Write(QStringLiteral("before.asm"), kProgram)));
+        const QString strPath = m_pShell->File(QStringLiteral("pipe.asm"));
+        QVERIFY(::mkfifo(QFile::encodeName(strPath).constData(), 0666) == 0);
+        bool bOpened;
+        {
+            CFifoRescue rescue(strPath);
+            bOpened = OpenDocumentFile(Doc(), strPath);
+            QVERIFY2(!rescue.Rescued(), "Open waited for a writer");
+        }
+        QVERIFY(bOpened);
+        QCOMPARE(DocumentState(), QStringList({QStringLiteral("pipe.asm"), QFileInfo(strPath).absoluteFilePath(),
+                                               QString(), QStringLiteral("unmodified")}));
+        QCOMPARE(BoxTexts(), QStringList());
+    }
+
+    void saveOfADeletedFileAsksForANameAndWritesItAgain()
+    {
+        const QString strPath = m_pShell->Write(QStringLiteral("gone.asm"), kProgram);
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        QVERIFY(QFile::remove(strPath));
+        Prompts().m_FileNames = {strPath};
+        QVERIFY(Save());
+        QCOMPARE(Prompts().m_Dialogs.size(), 1);
+        QCOMPARE(Prompts().m_Dialogs[0].strTitle, QStringLiteral("Save Source Code As"));
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("gone.asm")}));
+    }
+
+    void saveOfAReadOnlyFileAsksForANameAndCancelledLeavesIt()
+    {
+        const QString strPath = m_pShell->Write(QStringLiteral("locked.asm"), kProgram);
+        QVERIFY(ChangeMode(strPath, 0444));
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        m_pShell->Type(QStringLiteral("x"));
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            QVERIFY(Save());
+        }
+        QCOMPARE(Prompts().m_Dialogs.size(), 1);
+        QCOMPARE(Prompts().m_Dialogs[0].strTitle, QStringLiteral("Save Source Code As"));
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
+    }
+
+    void writableFileInAReadOnlyFolderIsWrittenInPlace()
+    {
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
+        const QString strPath = m_pShell->Write(QStringLiteral("locked/prog.asm"), kProgram);
+        QVERIFY(ChangeMode(strPath, 0666));
+        QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        // Shorter than the file: what was there must not remain after it.
+        m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+        m_pShell->Type(QStringLiteral("x"));
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            QVERIFY(Save());
+        }
+        QCOMPARE(BoxTexts(), QStringList());
+        QVERIFY(Prompts().m_Dialogs.isEmpty());
+        QCOMPARE(CShellFixture::Read(strPath), m_pShell->Edit().GetTextBytes());
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("prog.asm")}));
+    }
+
+    void untitledSaveIntoAFolderNobodyMayWriteIsAnInvalidFilename()
+    {
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
+        QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
+        m_pShell->Type(QStringLiteral("x"));
+        Prompts().m_FileNames = {m_pShell->File(QStringLiteral("locked/new.asm"))};
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            QVERIFY(Save());
+        }
+        QCOMPARE(Prompts().m_Dialogs.size(), 1);
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Invalid filename.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EACCES));
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Doc().GetTitle(), QStringLiteral("Untitled"));
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList());
+    }
+
+    void diskThatFillsDuringTheSaveKeepsTheOldFile()
+    {
+        const QByteArray old = kProgram.repeated(50);
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), old);
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        m_pShell->Type(QStringLiteral("x"));
+        {
+            CFullDisk disk(1000);
+            QVERIFY(disk.IsFull());
+            QVERIFY(Save());
+        }
+        QCOMPARE(CShellFixture::Read(strPath), old);
+        QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("prog.asm")}));
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to save document.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EFBIG));
+        QVERIFY(Doc().IsModified());
+    }
+};
+
+QTEST_MAIN(HostileFileTest)
+#include "HostileFileTest.moc"
