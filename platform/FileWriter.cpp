@@ -52,17 +52,43 @@ bool FinishFile(int fd, int& nError)
     return bGood;
 }
 
+// The old bytes, for putting back; empty when they cannot be read.
+QByteArray ReadOld(int fd)
+{
+    QByteArray old;
+    char buffer[1 << 16];
+    for (;;)
+    {
+        const ssize_t nRead = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(old.size()));
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            return old;
+        old.append(buffer, static_cast<qsizetype>(nRead));
+    }
+}
+
+// Writes the file over its old bytes, cut to length at the end, and puts
+// the old bytes back when a write fails part way: rewriting blocks the file
+// already has needs no room on a full disk.
 EWriteFailure WriteInPlace(const QByteArray& name, const QByteArray& bytes, QString& strReason)
 {
-    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
     {
         strReason = Reason(errno);
         return EWriteFailure::create;
     }
+    const QByteArray old = ReadOld(fd);
     int nError = 0;
-    if (!WriteAll(fd, bytes.constData(), bytes.size(), nError))
+    bool bGood = ::lseek(fd, 0, SEEK_SET) == 0 || (nError = errno, false);
+    bGood = bGood && WriteAll(fd, bytes.constData(), bytes.size(), nError);
+    bGood = bGood && (::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || (nError = errno, false));
+    if (!bGood)
     {
+        int nRestoreError = 0;
+        if (::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.constData(), old.size(), nRestoreError))
+            ::ftruncate(fd, static_cast<off_t>(old.size()));
         ::close(fd);
         strReason = Reason(nError);
         return EWriteFailure::write;

@@ -5,7 +5,8 @@
 // temporary file and leaves the target as it was.
 //
 // Only where no file can be made beside the target (a folder without write
-// permission) is a writable target written in place.
+// permission) is a writable target written in place: over its old bytes,
+// which are put back if the write fails part way.
 
 #include <QByteArray>
 #include <QString>

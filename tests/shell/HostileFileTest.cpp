@@ -378,6 +378,29 @@ private slots:
         QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList());
     }
 
+    void diskThatFillsDuringAnInPlaceSaveKeepsTheOldFile()
+    {
+        // No temporary file can be made beside it: the file is written over.
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
+        const QString strPath = m_pShell->Write(QStringLiteral("locked/prog.asm"), kProgram);
+        QVERIFY(ChangeMode(strPath, 0666));
+        QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        const QByteArray more(5000, 'x');
+        m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(more.size()),
+                                       more.constData());
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            CFullDisk disk(1000);
+            QVERIFY(disk.IsFull());
+            QVERIFY(Save());
+        }
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to save document.")}));
+        QVERIFY(Doc().IsModified());
+    }
+
     void diskThatFillsDuringTheSaveKeepsTheOldFile()
     {
         const QByteArray old = kProgram.repeated(50);
