@@ -120,6 +120,14 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     resize(640, 480);
 }
 
+CMainFrame::~CMainFrame()
+{
+    // The application outlives the frame: its signals and events must not
+    // reach a frame that is being taken apart (hiding it moves the focus).
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+}
+
 void CMainFrame::CreateMenus()
 {
     for (const SMenu& menu : MenuTable())

@@ -42,6 +42,7 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 public:
     CMainFrame(CLCDoc& document, CCommandRouter& router);
+    ~CMainFrame() override;
 
     CVIRuviView& EditView() const { return *m_pEditView; }
     CErrorView& ErrorView() const { return *m_pErrorView; }
