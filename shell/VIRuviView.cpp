@@ -46,9 +46,8 @@ CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
     m_pSourceLexer = new CSourceLexer(font, this);
     m_pBinaryLexer = new CRowLexer(2, font, this);
     m_pHexLexer = new CRowLexer(16, font, this);
-    for (CLexerBase* pLexer : {m_pSourceLexer, m_pBinaryLexer, m_pHexLexer})
-        pLexer->ApplyPalette(palette());
     setLexer(m_pSourceLexer);
+    ApplyPalette();
 
     setMarginType(kNumberMargin, NumberMargin);
     setMarginType(kSymbolMargin, SymbolMargin);
@@ -145,6 +144,7 @@ void CVIRuviView::ChooseLexer(const QString& strPath)
     if (lexer() != pLexer)
     {
         setLexer(pLexer);
+        ApplyPalette();
         // A lexer brings its own margins' look: the numbers are set again.
         m_nNumberedLines = -1;
         UpdateLineNumbers();
@@ -214,11 +214,23 @@ void CVIRuviView::UpdateLineNumbers()
     setMarginWidth(kNumberMargin, static_cast<int>(SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData())));
 }
 
+void CVIRuviView::ApplyPalette()
+{
+    const QPalette& colours = palette();
+    for (CLexerBase* pLexer : {m_pSourceLexer, m_pBinaryLexer, m_pHexLexer})
+        pLexer->ApplyPalette(colours);
+    // The caret, the selection and the margins follow the theme as well.
+    setCaretForegroundColor(colours.color(QPalette::Text));
+    setSelectionBackgroundColor(colours.color(QPalette::Highlight));
+    setSelectionForegroundColor(colours.color(QPalette::HighlightedText));
+    setMarginsBackgroundColor(colours.color(QPalette::Window));
+    setMarginsForegroundColor(colours.color(QPalette::WindowText));
+}
+
 void CVIRuviView::changeEvent(QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::PaletteChange)
-        for (CLexerBase* pLexer : {m_pSourceLexer, m_pBinaryLexer, m_pHexLexer})
-            pLexer->ApplyPalette(palette());
+        ApplyPalette();
     CEditView::changeEvent(pEvent);
 }
 

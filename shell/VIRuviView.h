@@ -73,6 +73,7 @@ protected:
 private:
     void OnSourceChange();
     void UpdateLineNumbers();
+    void ApplyPalette();
     void OnDwellStart(int nPosition, int nX, int nY);
     void ShowFindDialog(bool bReplace);
     void TakeSearchFromDialog();
