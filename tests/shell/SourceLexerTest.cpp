@@ -95,6 +95,31 @@ private slots:
         QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0UL), long(STYLE_LABEL));
     }
 
+    void linesSkippedOnTheWayAreColouredWhenTheyComeIntoView()
+    {
+        // Far more text before the end than is worth colouring at once.
+        QByteArray bytes;
+        for (int i = 0; i < 20000; ++i)
+            bytes += "        ADD R1, R1, #1\n";
+        QVERIFY(OpenDocumentFile(m_pShell->Doc(), m_pShell->Write(QStringLiteral("long.asm"), bytes)));
+        CVIRuviView& edit = m_pShell->Edit();
+        const auto styleOfLine = [&edit](int nLine) {
+            const long nStart = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
+            return edit.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(nStart + 8));
+        };
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 19990UL);
+        QTRY_COMPARE(styleOfLine(19990), long(STYLE_OPCODE));
+        // A line in the middle was passed over; it is coloured once shown.
+        QCOMPARE(styleOfLine(10000), long(STYLE_TEXT));
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 10000UL);
+        QTRY_COMPARE(styleOfLine(10000), long(STYLE_OPCODE));
+        // Edits before a passed-over range move it with the text.
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+        m_pShell->Type(QStringLiteral("; a\n"));
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 5001UL);
+        QTRY_COMPARE(styleOfLine(5001), long(STYLE_OPCODE));
+    }
+
     void rowsAreColouredByTheRowRules_data()
     {
         QTest::addColumn<QString>("strName");
