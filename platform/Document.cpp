@@ -2,6 +2,7 @@
 
 #include "FileWriter.h"
 #include "Prompts.h"
+#include "reader/TextReader.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,28 +24,6 @@ const char kAskToSave[] = "Save changes to %1?";
 QString SystemReason(int nError)
 {
     return QString::fromLocal8Bit(std::strerror(nError));
-}
-
-// The file's descriptor. Opened without blocking, so that a FIFO without a
-// writer reads as empty instead of hanging the window; a folder is refused
-// here, before anything of the document is touched.
-int OpenForReading(const QString& strPath, int& nError)
-{
-    const QByteArray name = QFile::encodeName(strPath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        nError = errno;
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        nError = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // A load's source over the open file. A FIFO or device with nothing more
@@ -134,7 +113,9 @@ bool CDocument::OnOpenDocument(const QString& strPath)
 {
     m_bLoadBegan = false;
     int nError = 0;
-    const int fd = OpenForReading(strPath, nError);
+    // Never blocking (a FIFO without a writer reads as empty); a folder is
+    // refused here, before anything of the document is touched.
+    const int fd = OpenWithoutBlocking(QFile::encodeName(strPath).toStdString(), nError);
     if (fd < 0)
     {
         ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), SystemReason(nError));

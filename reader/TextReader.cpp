@@ -1,11 +1,33 @@
 #include "TextReader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#ifndef _WIN32
+int OpenWithoutBlocking(const std::string& strPath, int& nError)
+{
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        nError = errno;
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        nError = errno;
+    else if (S_ISDIR(info.st_mode))
+        nError = EISDIR;
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
 #endif
 
 namespace
@@ -15,17 +37,11 @@ std::FILE* OpenForReading(const std::string& strPath)
 #ifdef _WIN32
     return std::fopen(strPath.c_str(), "rb");
 #else
-    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for
-    // one; reads are made blocking again once the file is open.
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Reads are made blocking again once the file is open.
+    int nError = 0;
+    const int fd = OpenWithoutBlocking(strPath, nError);
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        ::close(fd);
-        return nullptr;
-    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
