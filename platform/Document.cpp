@@ -208,12 +208,8 @@ bool CDocument::SaveModified()
     if (!IsModified())
         return true;
     const QString strName = m_strPathName.isEmpty() ? m_strTitle : QFileInfo(m_strPathName).fileName();
-    SMessageBox box;
-    box.strCaption = QApplication::applicationName();
-    box.strText = QString::fromLatin1(kAskToSave).arg(strName);
-    box.eIcon = EPromptIcon::Warning;
-    box.eButtons = EPromptButtons::YesNoCancel;
-    switch (m_Prompts.MessageBox(m_pOwner, box))
+    switch (AppMessageBox(m_Prompts, m_pOwner, QString::fromLatin1(kAskToSave).arg(strName), EPromptIcon::Warning,
+                          EPromptButtons::YesNoCancel))
     {
     case EPromptAnswer::Yes: return DoFileSave();
     case EPromptAnswer::No: return true;
@@ -223,12 +219,7 @@ bool CDocument::SaveModified()
 
 void CDocument::ReportSaveLoadException(const QString& strDefaultText, const QString& strReason)
 {
-    SMessageBox box;
-    box.strCaption = QApplication::applicationName();
-    box.strText = strDefaultText;
-    box.strDetail = strReason;
-    box.eIcon = EPromptIcon::Warning;
-    m_Prompts.MessageBox(m_pOwner, box);
+    AppMessageBox(m_Prompts, m_pOwner, strDefaultText, EPromptIcon::Warning, EPromptButtons::Ok, strReason);
 }
 
 bool FileNew(CDocument& document)

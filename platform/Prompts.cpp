@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -38,6 +39,18 @@ QString FilterString(const SFileFilter& filter)
     return filter.strText + QStringLiteral(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 } // namespace
+
+EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QString& strText, EPromptIcon eIcon,
+                            EPromptButtons eButtons, const QString& strDetail)
+{
+    SMessageBox box;
+    box.strCaption = QApplication::applicationName();
+    box.strText = strText;
+    box.strDetail = strDetail;
+    box.eIcon = eIcon;
+    box.eButtons = eButtons;
+    return prompts.MessageBox(pOwner, box);
+}
 
 EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box)
 {

@@ -53,6 +53,12 @@ public:
     virtual bool PageSetupDialog(QWidget* pOwner, QPrinter& printer) = 0;
 };
 
+// A box captioned with the application's name, as the framework's own
+// boxes are: its text, icon, buttons and, beneath, the detail.
+EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QString& strText,
+                            EPromptIcon eIcon = EPromptIcon::Warning,
+                            EPromptButtons eButtons = EPromptButtons::Ok, const QString& strDetail = QString());
+
 // The real dialogs.
 class CDialogPrompts : public CPromptService
 {

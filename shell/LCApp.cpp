@@ -104,11 +104,7 @@ bool CLCApp::InitInstance(const QStringList& arguments, bool bShow)
         {
             if (QPrinterInfo::printerInfo(info.strPrinterName).isNull())
             {
-                SMessageBox box;
-                box.strCaption = QApplication::applicationName();
-                box.strText = QString::fromLatin1(kPrinterMissing).arg(info.strPrinterName);
-                box.eIcon = EPromptIcon::Warning;
-                m_Prompts.MessageBox(nullptr, box);
+                AppMessageBox(m_Prompts, nullptr, QString::fromLatin1(kPrinterMissing).arg(info.strPrinterName));
                 return false;
             }
             m_pPrinter->setPrinterName(info.strPrinterName);

@@ -87,11 +87,7 @@ bool CVIRuviView::SerializeRaw(CArchive& ar)
         return true;
     }
     const auto refuse = [this] {
-        SMessageBox box;
-        box.strCaption = QApplication::applicationName();
-        box.strText = QString::fromLatin1(kFileTooLarge);
-        box.eIcon = EPromptIcon::Warning;
-        m_Document.Prompts().MessageBox(m_Document.GetOwner(), box);
+        AppMessageBox(m_Document.Prompts(), m_Document.GetOwner(), QString::fromLatin1(kFileTooLarge));
         return false;
     };
     if (ar.SizeHint() > kLargestText)
@@ -292,11 +288,7 @@ bool CVIRuviView::PrintDirect()
 {
     if (m_pPrinter != nullptr && m_pPrinter->PrintText(*this))
         return true;
-    SMessageBox box;
-    box.strCaption = QApplication::applicationName();
-    box.strText = QString::fromLatin1(kCannotPrint);
-    box.eIcon = EPromptIcon::Warning;
-    m_Document.Prompts().MessageBox(m_Document.GetOwner(), box);
+    AppMessageBox(m_Document.Prompts(), m_Document.GetOwner(), QString::fromLatin1(kCannotPrint));
     return false;
 }
 
@@ -379,9 +371,6 @@ void CVIRuviView::OnReplaceAll()
 
 void CVIRuviView::OnTextNotFound()
 {
-    SMessageBox box;
-    box.strCaption = QApplication::applicationName();
-    box.strText = QString::fromLatin1(kCannotFind).arg(QString::fromUtf8(m_LastSearch.what));
-    box.eIcon = EPromptIcon::Information;
-    m_Document.Prompts().MessageBox(m_pFindDialog ? static_cast<QWidget*>(m_pFindDialog) : m_Document.GetOwner(), box);
+    AppMessageBox(m_Document.Prompts(), m_pFindDialog ? static_cast<QWidget*>(m_pFindDialog) : m_Document.GetOwner(),
+                  QString::fromLatin1(kCannotFind).arg(QString::fromUtf8(m_LastSearch.what)), EPromptIcon::Information);
 }
