@@ -180,7 +180,6 @@ int main(int argc, char** argv)
             edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.GetWindowTextLength() / 2));
             Settle(frame);
             double dWorst = 0;
-            double dFirstKey = 0;
             double dRest = 0;
             for (int i = 0; i < 50; ++i)
             {
@@ -189,7 +188,6 @@ int main(int argc, char** argv)
                 Settle(frame);
                 frame.LiveCheck().CheckNow();
                 dWorst = std::max(dWorst, Elapsed(timer));
-                dFirstKey = i == 0 ? Elapsed(timer) : dFirstKey;
                 dRest = i == 0 ? 0 : std::max(dRest, Elapsed(timer));
             }
             // The worst of all, and the worst after the first: the first
@@ -197,7 +195,6 @@ int main(int argc, char** argv)
             // index there, once.
             dFirst = dWorst;
             dSecond = dRest;
-            Q_UNUSED(dFirstKey);
         }
         else if (strMode != QLatin1String("open"))
         {

@@ -33,8 +33,6 @@ CCmdUI CCommandRouter::Query(int nID) const
     }
     if (it->second.onUpdate)
         it->second.onUpdate(state);
-    if (!it->second.onCommand && !it->second.onUpdate)
-        state.Enable(false);
     return state;
 }
 

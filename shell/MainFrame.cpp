@@ -90,8 +90,6 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
 {
     m_pSplitter->addWidget(m_pEditView);
     m_pSplitter->addWidget(m_pErrorView);
-    m_pSplitter->setStretchFactor(0, 0);
-    m_pSplitter->setStretchFactor(1, 0);
     setCentralWidget(m_pSplitter);
     m_Document.SetOwner(this);
 
