@@ -34,11 +34,8 @@ const char kErrorCaption[] = "Error";
 
 bool HasSourceExtension(const QString& strPath)
 {
-    const QString strName = QFileInfo(strPath).fileName();
-    const qsizetype nDot = strName.lastIndexOf(QLatin1Char('.'));
-    if (nDot < 0)
-        return false;
-    const QString strExtension = strName.mid(nDot + 1);
+    // The text after the last dot of the file name, compared case by case.
+    const QString strExtension = QFileInfo(strPath).suffix();
     return strExtension == QLatin1String("asm") || strExtension == QLatin1String("bin") ||
            strExtension == QLatin1String("hex");
 }
