@@ -47,6 +47,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # dpkg-shlibdeps (from dpkg-dev) reads the programs' libraries and writes
 # Depends; CPack asks `dpkg --print-architecture` for the architecture.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its plugins at run time, so dpkg-shlibdeps sees none of them.
+# The window's platform, image-format, input-context and print plugins come
+# with libqt6gui6 and libqt6printsupport6, which the programs link; the SVG
+# icon engine and image format, which draw the toolbar and the icon, come
+# with libqt6svg6, which nothing links. CPack adds these to what
+# dpkg-shlibdeps found. The package test starts the window, lists the
+# plugins it loaded and checks that Depends names each one's package.
+if(TARGET quorvel)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 include(CPack)
