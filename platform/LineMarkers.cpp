@@ -15,6 +15,47 @@ CLineMarkers::CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const Q
     m_Edit.SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(nIndicator),
                          static_cast<long>(Sci::INDIC_SQUIGGLE));
     m_Edit.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(nIndicator), colour);
+    m_Modified = QObject::connect(&m_Edit, &QsciScintillaBase::SCN_MODIFIED, &m_Edit,
+                                  [this](int nPosition, int nType, const char*, int nLength, int, int, int, int, int, int) {
+                                      if (nType & QsciScintillaBase::SC_MOD_BEFOREDELETE)
+                                          OnBeforeDelete(nPosition, nLength);
+                                  });
+}
+
+CLineMarkers::~CLineMarkers()
+{
+    QObject::disconnect(m_Modified);
+}
+
+void CLineMarkers::OnBeforeDelete(long nFrom, long nLength)
+{
+    if (m_Markers.empty() || nLength <= 0)
+        return;
+    using Sci = QsciScintillaBase;
+    const long nTo = nFrom + nLength;
+    const long nTextLength = m_Edit.GetWindowTextLength();
+    const long nLineCount = m_Edit.SendScintilla(Sci::SCI_GETLINECOUNT);
+    const long nLastLine = m_Edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nTo));
+    // Scintilla would fold the markers of a deleted line into the line
+    // before it, where they name the wrong text. A line is deleted when its
+    // text goes with its line end; the last line, which has none, when its
+    // text goes with the line end before it. Only marked lines the deletion
+    // reaches are looked at.
+    long nLine = m_Edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nFrom));
+    while ((nLine = m_Edit.SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(nLine), 1L << m_nMarker)) >= 0 &&
+           nLine <= nLastLine)
+    {
+        const long nStart = m_Edit.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
+        const bool bGone =
+            nLine + 1 < nLineCount
+                ? nFrom <= nStart &&
+                      m_Edit.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine + 1)) <= nTo
+                : (nFrom < nStart || nLine == 0) && nTo >= nTextLength;
+        if (bGone)
+            while (m_Edit.SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(nLine)) & (1L << m_nMarker))
+                m_Edit.SendScintilla(Sci::SCI_MARKERDELETE, static_cast<unsigned long>(nLine), static_cast<long>(m_nMarker));
+        ++nLine;
+    }
 }
 
 void CLineMarkers::Set(Messages messages)
@@ -106,4 +147,21 @@ std::vector<int> CLineMarkers::MarkedLines() const
                                          1L << m_nMarker)) >= 0)
         lines.push_back(static_cast<int>(nLine));
     return lines;
+}
+
+int CLineMarkers::LineNow(int nLine) const
+{
+    using Sci = QsciScintillaBase;
+    // The markers stand in the order of their lines.
+    const auto marker = std::lower_bound(m_Markers.begin(), m_Markers.end(), nLine, [this](const SMarker& m, int n) {
+        return m_Messages[m.nFirst].first < n;
+    });
+    if (marker == m_Markers.end() || m_Messages[marker->nFirst].first != nLine)
+        return nLine;
+    const long nDisplayLine =
+        m_Edit.SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker->nHandle));
+    if (nDisplayLine < 0)
+        return nLine;
+    const long nStart = m_Edit.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nDisplayLine));
+    return m_Edit.LineFromChar(nStart) + 1;
 }

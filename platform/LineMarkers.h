@@ -1,9 +1,11 @@
 #pragma once
 // Messages shown on the lines of an editor: a marker in the symbol margin
 // and a squiggle under the line's text, with the messages as a tooltip.
-// Scintilla moves both with the text while the user edits.
+// Scintilla moves both with the text while the user edits; a marker whose
+// line is deleted goes with it.
 
 #include <QColor>
+#include <QMetaObject>
 #include <QString>
 
 #include <string>
@@ -25,6 +27,9 @@ public:
     // nMarker is the Scintilla marker number, nIndicator the indicator
     // number; each kind of message has its own pair and its own colour.
     CLineMarkers(CEditView& edit, int nMarker, int nIndicator, const QColor& colour);
+    ~CLineMarkers();
+    CLineMarkers(const CLineMarkers&) = delete;
+    CLineMarkers& operator=(const CLineMarkers&) = delete;
 
     // Replaces the markers; messages of line 0 are left out.
     void Set(Messages messages);
@@ -36,8 +41,14 @@ public:
     QString MessagesOn(int nDisplayLine) const;
     // The display lines that hold a marker now, in order.
     std::vector<int> MarkedLines() const;
+    // The assembler line (1-based) where the marker of messages of line
+    // nLine stands now; nLine itself when no marker of that line is left.
+    int LineNow(int nLine) const;
 
 private:
+    // Drops the markers of the lines a deletion takes whole.
+    void OnBeforeDelete(long nFrom, long nLength);
+
     struct SMarker
     {
         int nHandle;
@@ -49,4 +60,5 @@ private:
     int m_nIndicator;
     Messages m_Messages;
     std::vector<SMarker> m_Markers;
+    QMetaObject::Connection m_Modified;
 };

@@ -83,8 +83,10 @@ void CErrorView::OnDblclkMessageList()
     const int nItemData = GetItemData(nIndex);
     if (nItemData == 0 || m_Document.m_pEditView == nullptr)
         return;
-    const int nLine = nItemData - 1;
     CVIRuviView& edit = *m_Document.m_pEditView;
+    // The line the message's marker has moved to with the user's edits;
+    // where that line was deleted, the line the message names.
+    const int nLine = edit.ErrorMarkers().LineNow(nItemData) - 1;
 
     // A partly visible last line does not count.
     const int nLineHeight = edit.GetLineHeight();

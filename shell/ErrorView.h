@@ -29,8 +29,9 @@ public:
 
     QListView& MessageList() const { return *m_pMessageList; }
 
-    // Go-to-line: the line the selected message names, scrolled into view,
-    // selected, and the editor given the keys.
+    // Go-to-line: the selected message's line (where its marker stands now,
+    // the text having moved), scrolled into view, selected, and the editor
+    // given the keys.
     void OnDblclkMessageList();
 
 signals:

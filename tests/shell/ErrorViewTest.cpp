@@ -46,6 +46,23 @@ private:
         errors.FlushMessages();
     }
 
+    // Opens the file and assembles it: the errors are in the list and marked.
+    void Assemble(const QByteArray& bytes)
+    {
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), bytes);
+        QVERIFY(OpenDocumentFile(m_pShell->Doc(), strPath));
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+    }
+
+    int RowStartingWith(const QString& strStart) const
+    {
+        const QStringList messages = m_pShell->Messages();
+        for (int i = 0; i < messages.size(); ++i)
+            if (messages[i].startsWith(strStart))
+                return i;
+        return -1;
+    }
+
     int VisibleLines() const
     {
         return m_pShell->Edit().GetClientHeight() / m_pShell->Edit().GetLineHeight();
@@ -140,6 +157,62 @@ private slots:
         OpenWithMessages("a\rb\nc\n", {2});
         m_pShell->DoubleClickMessage(1);
         QCOMPARE(Selected(), QByteArray("c"));
+    }
+
+    void errorFollowsItsMarkerAfterEdits_data()
+    {
+        // What is typed at the start of the text, or (a backspace) at the
+        // start of the error's line.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("nLine");
+        QTest::addColumn<QString>("strTyped");
+        QTest::addColumn<QByteArray>("selected");
+        const QByteArray program = "        .ORIG x3000\n        ADD R0, R0, #99\n        HALT\n        LD R9, X\n        .END\n";
+        QTest::newRow("lines inserted above") << program << 2 << QStringLiteral("; one\n; two\n")
+                                              << QByteArray("        ADD R0, R0, #99");
+        QTest::newRow("line joined to the one above")
+            << program << 2 << QStringLiteral("\b") << QByteArray("        .ORIG x3000        ADD R0, R0, #99");
+        // The editor breaks lines at a lone CR as well; the assembler does not.
+        QTest::newRow("lone CR above") << QByteArray("        .ORIG x3000\n; a\rb\n        ADD R0, R0, #99\n        .END\n")
+                                       << 3 << QStringLiteral("; one\n") << QByteArray("        ADD R0, R0, #99");
+    }
+    void errorFollowsItsMarkerAfterEdits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, nLine);
+        QFETCH(QString, strTyped);
+        QFETCH(QByteArray, selected);
+        Assemble(bytes);
+        CVIRuviView& edit = m_pShell->Edit();
+        if (strTyped == QLatin1String("\b"))
+        {
+            edit.SetSel(edit.LineIndex(nLine - 1), edit.LineIndex(nLine - 1));
+            QTest::keyClick(edit.viewport(), Qt::Key_Backspace);
+        }
+        else
+        {
+            edit.SetSel(0, 0);
+            m_pShell->Type(strTyped);
+        }
+        const int nRow = RowStartingWith(QStringLiteral("Line %1: ").arg(nLine));
+        QVERIFY(nRow > 0);
+        m_pShell->DoubleClickMessage(nRow);
+        QCOMPARE(Selected(), selected);
+    }
+
+    void errorWhoseLineWasDeletedGoesToTheStoredLine()
+    {
+        Assemble("        .ORIG x3000\n        ADD R0, R0, #99\n        HALT\n        LD R9, X\n        .END\n");
+        CVIRuviView& edit = m_pShell->Edit();
+        // The whole of line 2 with its line end, as a user selects it.
+        edit.SetSel(edit.LineIndex(1), edit.LineIndex(2));
+        QTest::keyClick(edit.viewport(), Qt::Key_Delete);
+        QCOMPARE(edit.ErrorMarkers().MarkedLines(), std::vector<int>({2}));
+        m_pShell->DoubleClickMessage(RowStartingWith(QStringLiteral("Line 2: ")));
+        QCOMPARE(Selected(), QByteArray("        HALT"));
+        // The marker of line 4 moved up with its text.
+        m_pShell->DoubleClickMessage(RowStartingWith(QStringLiteral("Line 4: ")));
+        QCOMPARE(Selected(), QByteArray("        LD R9, X"));
     }
 
     void editorHasTheKeysAfterwards()
