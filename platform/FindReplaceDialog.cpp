@@ -76,6 +76,20 @@ CFindReplaceDialog::CFindReplaceDialog(bool bReplace, QWidget* pParent)
     auto* pLayout = new QHBoxLayout(this);
     pLayout->addLayout(pLeft, 1);
     pLayout->addLayout(pButtons);
+    // Tab goes through the fields, the options, then the buttons, as in the
+    // standard dialogs (Replace with is created after the check boxes).
+    QWidget* pPrevious = m_pFind;
+    for (QWidget* pNext : {static_cast<QWidget*>(m_pReplace), static_cast<QWidget*>(m_pWholeWord),
+                           static_cast<QWidget*>(m_pMatchCase), static_cast<QWidget*>(m_pUp),
+                           static_cast<QWidget*>(m_pDown), static_cast<QWidget*>(m_pFindNext),
+                           static_cast<QWidget*>(m_pReplaceButton), static_cast<QWidget*>(m_pReplaceAll),
+                           static_cast<QWidget*>(pCancel)})
+    {
+        if (pNext == nullptr)
+            continue;
+        setTabOrder(pPrevious, pNext);
+        pPrevious = pNext;
+    }
     connect(m_pFind, &QLineEdit::textChanged, this, &CFindReplaceDialog::UpdateButtons);
     UpdateButtons();
 }

@@ -312,6 +312,57 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
+    void tabGoesThroughFieldsThenOptionsThenButtons_data()
+    {
+        QTest::addColumn<int>("nCommand");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Replace") << int(ID_EDIT_REPLACE)
+                                 << QStringList{QStringLiteral("find"), QStringLiteral("replace"),
+                                                QStringLiteral("Match &whole word only"), QStringLiteral("Match &case"),
+                                                QStringLiteral("&Find Next"), QStringLiteral("&Replace"),
+                                                QStringLiteral("Replace &All"), QStringLiteral("Cancel")};
+        QTest::newRow("Find") << int(ID_EDIT_FIND)
+                              << QStringList{QStringLiteral("find"), QStringLiteral("Match &whole word only"),
+                                             QStringLiteral("Match &case"), QStringLiteral("&Up"),
+                                             QStringLiteral("&Find Next"), QStringLiteral("Cancel")};
+    }
+    void tabGoesThroughFieldsThenOptionsThenButtons()
+    {
+        QFETCH(int, nCommand);
+        QFETCH(QStringList, order);
+        Open(kThreeAdds);
+        CFindReplaceDialog* pDialog = OpenDialog(nCommand, SOptions(QStringLiteral("ADD")));
+        QVERIFY(pDialog);
+        QTRY_COMPARE(QApplication::activeWindow(), pDialog);
+        const QList<QLineEdit*> fields = pDialog->findChildren<QLineEdit*>();
+        fields.first()->setFocus();
+        QStringList seen;
+        for (qsizetype i = 0; i < order.size(); ++i)
+        {
+            QWidget* pFocus = QApplication::focusWidget();
+            if (auto* pButton = qobject_cast<QAbstractButton*>(pFocus))
+                seen << pButton->text();
+            else
+                seen << (pFocus == fields.first() ? QStringLiteral("find") : QStringLiteral("replace"));
+            QTest::keyClick(pFocus, Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order);
+    }
+
+    void replacementTypedAfterTabIsUsed()
+    {
+        Open(kThreeAdds);
+        CFindReplaceDialog* pDialog = OpenDialog(ID_EDIT_REPLACE, SOptions(QString()));
+        QVERIFY(pDialog);
+        QTRY_COMPARE(QApplication::activeWindow(), pDialog);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ADD"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AND"));
+        QVERIFY(Press("Replace &All"));
+        QByteArray expected = kThreeAdds;
+        QCOMPARE(Edit().GetTextBytes(), expected.replace("ADD", "AND"));
+    }
+
     void replaceAllIsUndoneInOneStep()
     {
         Open(kThreeAdds);
