@@ -1,11 +1,20 @@
 #include "FileWriter.h"
 
+#include "StateFolder.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +25,120 @@ QString Reason(int nError)
     return QString::fromLocal8Bit(std::strerror(nError));
 }
 
-// Every byte, across partial writes and interruptions.
-bool WriteAll(int fd, const char* pBytes, qsizetype nLength, int& nError)
+// Why a target that is not a regular file is refused: what it is.
+QString KindReason(mode_t mode)
 {
-    while (nLength > 0)
+    if (S_ISDIR(mode))
+        return Reason(EISDIR);
+    const char* pszKind = S_ISCHR(mode)    ? "A character device"
+                          : S_ISBLK(mode)  ? "A block device"
+                          : S_ISFIFO(mode) ? "A FIFO (named pipe)"
+                          : S_ISSOCK(mode) ? "A socket"
+                                           : "A special file";
+    return QStringLiteral("%1, not a regular file").arg(QLatin1String(pszKind));
+}
+
+// The signals that end the program and can be caught. While a file is
+// written they wait; SIGXFSZ, which a file-size limit raises at the failing
+// write, waits too and is then dropped: the failure is reported instead.
+constexpr int kStops[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopCount = sizeof kStops / sizeof kStops[0];
+
+// Set by the stand-in handler below; only touched under the writer's mutex
+// and from that handler.
+volatile std::sig_atomic_t g_bStopArrived[kStopCount];
+
+extern "C" void NoteStop(int nSignal)
+{
+    for (int n = 0; n < kStopCount; ++n)
+        if (kStops[n] == nSignal)
+            g_bStopArrived[n] = 1;
+}
+
+// Blocking the signals in this thread is not enough: the kernel hands a
+// signal sent to the process to any thread that does not block it (Qt has
+// several), where the default action, or the program's own handler, would
+// end the process in the middle of the write. So for the time of the write
+// each such signal gets a handler that only notes it; once the write is
+// over the program's disposition is put back and the signal raised again
+// in this thread, to act as soon as the mask is restored. SIG_IGN stays.
+class CHeldSignals
+{
+public:
+    CHeldSignals() : m_Lock(Mutex())
     {
-        const ssize_t nWritten = ::write(fd, pBytes, static_cast<size_t>(nLength));
+        sigset_t held;
+        sigemptyset(&held);
+        for (int nSignal : kStops)
+            sigaddset(&held, nSignal);
+        sigaddset(&held, SIGXFSZ);
+        sigset_t pending;
+        m_bSizeSignalWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+        pthread_sigmask(SIG_BLOCK, &held, &m_Previous);
+        for (int n = 0; n < kStopCount; ++n)
+        {
+            g_bStopArrived[n] = 0;
+            m_bStandIn[n] = false;
+            if (::sigaction(kStops[n], nullptr, &m_Disposition[n]) != 0 ||
+                (!(m_Disposition[n].sa_flags & SA_SIGINFO) && m_Disposition[n].sa_handler == SIG_IGN))
+                continue;
+            struct sigaction standIn = {};
+            standIn.sa_handler = NoteStop;
+            sigfillset(&standIn.sa_mask);
+            standIn.sa_flags = SA_RESTART;
+            m_bStandIn[n] = ::sigaction(kStops[n], &standIn, nullptr) == 0;
+        }
+    }
+    ~CHeldSignals()
+    {
+        sigset_t pending;
+        if (!m_bSizeSignalWasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1)
+        {
+            sigset_t size;
+            sigemptyset(&size);
+            sigaddset(&size, SIGXFSZ);
+            const struct timespec now = {0, 0};
+            while (::sigtimedwait(&size, nullptr, &now) < 0 && errno == EINTR)
+                ;
+        }
+        for (int n = 0; n < kStopCount; ++n)
+        {
+            if (!m_bStandIn[n])
+                continue;
+            ::sigaction(kStops[n], &m_Disposition[n], nullptr);
+            // Still blocked here: it acts when the mask is put back below.
+            if (g_bStopArrived[n])
+                pthread_kill(pthread_self(), kStops[n]);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr);
+    }
+    CHeldSignals(const CHeldSignals&) = delete;
+    CHeldSignals& operator=(const CHeldSignals&) = delete;
+
+private:
+    // The dispositions are the process's: one write at a time changes them.
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    std::lock_guard<std::mutex> m_Lock;
+    sigset_t m_Previous;
+    bool m_bSizeSignalWasPending;
+    struct sigaction m_Disposition[kStopCount];
+    bool m_bStandIn[kStopCount];
+};
+
+// Every byte from nOffset on, across partial writes and interruptions;
+// nDone counts what was written before a failure.
+bool WriteAllAt(int fd, const char* pBytes, qsizetype nLength, off_t nOffset, qsizetype& nDone, int& nError)
+{
+    nDone = 0;
+    while (nDone < nLength)
+    {
+        const ssize_t nWritten =
+            ::pwrite(fd, pBytes + nDone, static_cast<size_t>(nLength - nDone), nOffset + static_cast<off_t>(nDone));
         if (nWritten < 0)
         {
             if (errno == EINTR)
@@ -29,21 +146,29 @@ bool WriteAll(int fd, const char* pBytes, qsizetype nLength, int& nError)
             nError = errno;
             return false;
         }
-        pBytes += nWritten;
-        nLength -= nWritten;
+        nDone += nWritten;
     }
     return true;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes, int& nError)
+{
+    qsizetype nDone;
+    return WriteAllAt(fd, bytes.constData(), bytes.size(), 0, nDone, nError);
+}
+
+bool Flush(int fd, int& nError)
+{
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS)
+        return true;
+    nError = errno;
+    return false;
 }
 
 // Flushes to the disk and closes: a full disk may only show here.
 bool FinishFile(int fd, int& nError)
 {
-    bool bGood = true;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-    {
-        nError = errno;
-        bGood = false;
-    }
+    bool bGood = Flush(fd, nError);
     if (::close(fd) != 0 && bGood)
     {
         nError = errno;
@@ -52,68 +177,89 @@ bool FinishFile(int fd, int& nError)
     return bGood;
 }
 
-// The old bytes, for putting back; empty when they cannot be read.
-QByteArray ReadOld(int fd)
+bool Truncate(int fd, qsizetype nLength, int& nError)
 {
-    QByteArray old;
+    if (::ftruncate(fd, static_cast<off_t>(nLength)) == 0)
+        return true;
+    nError = errno;
+    return false;
+}
+
+// The whole of a regular file.
+bool ReadAll(int fd, qsizetype nSizeHint, QByteArray& bytes, int& nError)
+{
+    bytes.clear();
+    bytes.reserve(nSizeHint);
     char buffer[1 << 16];
     for (;;)
     {
-        const ssize_t nRead = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(old.size()));
+        const ssize_t nRead = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
         if (nRead < 0 && errno == EINTR)
             continue;
-        if (nRead <= 0)
-            return old;
-        old.append(buffer, static_cast<qsizetype>(nRead));
+        if (nRead < 0)
+        {
+            nError = errno;
+            return false;
+        }
+        if (nRead == 0)
+            return true;
+        bytes.append(buffer, static_cast<qsizetype>(nRead));
     }
 }
 
-// Writes the file over its old bytes, cut to length at the end, and puts
-// the old bytes back when a write fails part way: rewriting blocks the file
-// already has needs no room on a full disk.
-EWriteFailure WriteInPlace(const QByteArray& name, const QByteArray& bytes, QString& strReason)
+// The longest name the folder takes.
+qsizetype NameMax(const QByteArray& folder)
 {
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const long nMax = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
+    return nMax > 0 ? static_cast<qsizetype>(nMax) : NAME_MAX;
+}
+
+// The first nMax bytes of a name, not cutting a UTF-8 character in two.
+QByteArray Shortened(const QByteArray& name, qsizetype nMax)
+{
+    if (name.size() <= nMax)
+        return name;
+    qsizetype nCut = std::max<qsizetype>(nMax, 0);
+    for (int nBackOff = 0; nBackOff < 3 && nCut > 0 && (static_cast<unsigned char>(name[nCut]) & 0xc0) == 0x80;
+         ++nBackOff)
+        --nCut;
+    return name.left(nCut);
+}
+
+struct STarget
+{
+    QByteArray folder;      // with its trailing slash, or empty for the working folder
+    QByteArray baseName;
+    bool bExists = false;
+    struct stat info = {};
+
+    QByteArray Path() const { return folder + baseName; }
+};
+
+// The file to write, links followed: a link stays a link and the file it
+// names is the one replaced. False with a reason for a target that is not
+// a file the process may write.
+bool FindTarget(const QByteArray& nativePath, STarget& target, QString& strReason)
+{
+    QByteArray name = nativePath;
+    target.bExists = ::stat(name.constData(), &target.info) == 0;
+    if (!target.bExists && errno != ENOENT)
     {
         strReason = Reason(errno);
-        return EWriteFailure::create;
+        return false;
     }
-    const QByteArray old = ReadOld(fd);
-    int nError = 0;
-    bool bGood = ::lseek(fd, 0, SEEK_SET) == 0 || (nError = errno, false);
-    bGood = bGood && WriteAll(fd, bytes.constData(), bytes.size(), nError);
-    bGood = bGood && (::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || (nError = errno, false));
-    if (!bGood)
+    if (target.bExists)
     {
-        int nRestoreError = 0;
-        if (::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.constData(), old.size(), nRestoreError))
-            ::ftruncate(fd, static_cast<off_t>(old.size()));
-        ::close(fd);
-        strReason = Reason(nError);
-        return EWriteFailure::write;
-    }
-    if (!FinishFile(fd, nError))
-    {
-        strReason = Reason(nError);
-        return EWriteFailure::write;
-    }
-    return EWriteFailure::none;
-}
-} // namespace
-
-EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason)
-{
-    QByteArray name = QFile::encodeName(strPath);
-    // A link stays a link: the file it names is the one replaced.
-    struct stat target;
-    const bool bExists = ::stat(name.constData(), &target) == 0;
-    if (bExists)
-    {
-        if (S_ISDIR(target.st_mode))
+        if (!S_ISREG(target.info.st_mode))
         {
-            strReason = Reason(EISDIR);
-            return EWriteFailure::create;
+            strReason = KindReason(target.info.st_mode);
+            return false;
+        }
+        // Asked with the effective ids, which the kernel checks.
+        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        {
+            strReason = Reason(errno);
+            return false;
         }
         if (char* pszReal = ::realpath(name.constData(), nullptr))
         {
@@ -121,32 +267,191 @@ EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QS
             std::free(pszReal);
         }
     }
-    else if (errno != ENOENT)
+    const qsizetype nSlash = name.lastIndexOf('/');
+    target.folder = name.left(nSlash + 1);
+    target.baseName = name.mid(nSlash + 1);
+    return true;
+}
+
+// A copy of a file's old bytes while the file is written over, where a kill
+// cannot take it: NAME.HASH.TIME in the state folder, the hash that of the
+// file's full path, so that copies of files with the same name stay apart.
+class CBackup
+{
+public:
+    ~CBackup() { Remove(); }
+
+    bool Make(const STarget& target, const QByteArray& old, QString& strReason)
+    {
+        const QByteArray folder = StateFolder("in-place");
+        if (folder.isEmpty())
+        {
+            strReason = QStringLiteral("No backup of the old file could be made: no state folder");
+            return false;
+        }
+        const QByteArray hash =
+            QCryptographicHash::hash(target.Path(), QCryptographicHash::Sha256).toHex().left(12);
+        char szTime[32];
+        const std::time_t now = std::time(nullptr);
+        struct tm local;
+        if (!::localtime_r(&now, &local) || std::strftime(szTime, sizeof szTime, "%Y%m%d-%H%M%S", &local) == 0)
+            szTime[0] = '\0';
+        const QByteArray suffix = '.' + hash + '.' + szTime;
+        int fd = -1;
+        int nError = 0;
+        for (int nTry = 0; fd < 0 && nTry < 100; ++nTry)
+        {
+            const QByteArray unique = nTry == 0 ? suffix : suffix + '-' + QByteArray::number(nTry);
+            m_Path = folder + Shortened(target.baseName, NameMax(folder) - unique.size()) + unique;
+            fd = ::open(m_Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            nError = errno;
+            if (fd < 0 && nError != EEXIST)
+                break;
+        }
+        bool bGood = fd >= 0;
+        if (bGood)
+        {
+            m_bMade = true;
+            bGood = WriteAll(fd, old, nError);
+            if (!bGood)
+                ::close(fd);
+            else
+                bGood = FinishFile(fd, nError);
+        }
+        if (!bGood)
+        {
+            Remove();
+            strReason = QStringLiteral("No backup of the old file could be made in %1: %2")
+                            .arg(QFile::decodeName(folder), Reason(nError));
+            return false;
+        }
+        // The name in the folder, too, is on the disk before the file is touched.
+        const int nFolder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (nFolder >= 0)
+        {
+            ::fsync(nFolder);
+            ::close(nFolder);
+        }
+        return true;
+    }
+
+    // The backup stays: the file could not be made whole again.
+    void Keep() { m_bMade = false; }
+    const QByteArray& Path() const { return m_Path; }
+
+private:
+    void Remove()
+    {
+        if (m_bMade)
+            ::unlink(m_Path.constData());
+        m_bMade = false;
+    }
+
+    QByteArray m_Path;
+    bool m_bMade = false;
+};
+
+// Writes the file over its old bytes, cut to length at the end; when that
+// fails part way, the bytes already overwritten are put back from memory
+// and the file cut to its old length again: rewriting blocks the file
+// already has needs no room on a full disk, and no byte at or past a size
+// limit was ever changed.
+EWriteFailure WriteInPlace(const STarget& target, const QByteArray& bytes, QString& strReason)
+{
+    const QByteArray name = target.Path();
+    const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
     {
         strReason = Reason(errno);
         return EWriteFailure::create;
     }
+    struct stat info = {};
+    int nError = 0;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        // Replaced by something else since it was looked at.
+        strReason = KindReason(info.st_mode);
+        ::close(fd);
+        return EWriteFailure::create;
+    }
+    QByteArray old;
+    if (!ReadAll(fd, static_cast<qsizetype>(info.st_size), old, nError))
+    {
+        ::close(fd);
+        strReason = Reason(nError);
+        return EWriteFailure::write;
+    }
+    CBackup backup;
+    if (!backup.Make(target, old, strReason))
+    {
+        ::close(fd);
+        return EWriteFailure::write;
+    }
 
-    const qsizetype nSlash = name.lastIndexOf('/');
-    const QByteArray folder = nSlash >= 0 ? name.left(nSlash + 1) : QByteArray();
-    const QByteArray baseName = name.mid(nSlash + 1);
-    QByteArray temporary = folder + '.' + baseName + ".XXXXXX";
+    qsizetype nDone = 0;
+    qsizetype nChanged = 0;     // how much of the old bytes is gone
+    bool bGood = WriteAllAt(fd, bytes.constData(), bytes.size(), 0, nDone, nError);
+    nChanged = std::min(nDone, old.size());
+    bGood = bGood && Truncate(fd, bytes.size(), nError);
+    if (bGood)
+        nChanged = old.size();
+    bGood = bGood && Flush(fd, nError);
+    if (bGood)
+    {
+        // The new bytes are on the disk: whatever close says, the file is whole.
+        if (::close(fd) == 0)
+            return EWriteFailure::none;
+        strReason = Reason(errno);
+        return EWriteFailure::write;
+    }
+
+    int nRestoreError = 0;
+    qsizetype nRestored = 0;
+    const bool bRestored = WriteAllAt(fd, old.constData(), nChanged, 0, nRestored, nRestoreError) &&
+                           Truncate(fd, old.size(), nRestoreError) && Flush(fd, nRestoreError);
+    ::close(fd);
+    strReason = Reason(nError);
+    if (!bRestored)
+    {
+        backup.Keep();
+        strReason += QStringLiteral("; the old file could not be put back (%1) and is kept in %2")
+                         .arg(Reason(nRestoreError), QFile::decodeName(backup.Path()));
+    }
+    return EWriteFailure::write;
+}
+
+enum class EBeside
+{
+    written,
+    noTemporary,    // no file could be made beside the target
+    notRenamed,     // the temporary file was written but may not replace the target
+    failed,
+};
+
+// The temporary file's name: the target's, shortened to fit the folder.
+QByteArray TemporaryTemplate(const STarget& target)
+{
+    const QByteArray dot = ".";
+    const QByteArray pattern = ".XXXXXX";
+    const qsizetype nRoom = NameMax(target.folder) - dot.size() - pattern.size();
+    return target.folder + dot + Shortened(target.baseName, nRoom) + pattern;
+}
+
+EBeside WriteBeside(const STarget& target, const QByteArray& bytes, int& nError)
+{
+    QByteArray temporary = TemporaryTemplate(target);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
     {
-        const int nError = errno;
-        if (bExists && (nError == EACCES || nError == EPERM || nError == EROFS))
-            return WriteInPlace(name, bytes, strReason);
-        strReason = Reason(nError);
-        return EWriteFailure::create;
+        nError = errno;
+        return EBeside::noTemporary;
     }
-
     mode_t mode;
-    if (bExists)
+    if (target.bExists)
     {
-        mode = target.st_mode & 07777;
+        mode = target.info.st_mode & 07777;
         // Kept where the system lets us; a file of another owner becomes ours.
-        if (::fchown(fd, target.st_uid, target.st_gid) != 0)
+        if (::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
             mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     }
     else
@@ -155,23 +460,54 @@ EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QS
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    int nError = 0;
     bool bGood = ::fchmod(fd, mode) == 0 || (nError = errno, false);
-    bGood = bGood && WriteAll(fd, bytes.constData(), bytes.size(), nError);
+    bGood = bGood && WriteAll(fd, bytes, nError);
     if (!bGood)
         ::close(fd);
     else
         bGood = FinishFile(fd, nError);
-    if (bGood && ::rename(temporary.constData(), name.constData()) != 0)
+    EBeside eResult = bGood ? EBeside::written : EBeside::failed;
+    if (bGood && ::rename(temporary.constData(), target.Path().constData()) != 0)
     {
         nError = errno;
-        bGood = false;
+        eResult = EBeside::notRenamed;
     }
-    if (!bGood)
-    {
+    if (eResult != EBeside::written)
         ::unlink(temporary.constData());
-        strReason = Reason(nError);
-        return EWriteFailure::write;
-    }
-    return EWriteFailure::none;
+    return eResult;
+}
+
+// Where a rename cannot replace the file, writing it in place can: a folder
+// without write permission, a sticky folder and a file of another owner
+// (EPERM), a read-only file system (the in-place open then tells), a file
+// mounted over (EBUSY, EXDEV).
+bool InPlaceMayHelp(EBeside eResult, int nError)
+{
+    if (eResult == EBeside::noTemporary)
+        return nError == EACCES || nError == EPERM || nError == EROFS;
+    if (eResult == EBeside::notRenamed)
+        return nError == EACCES || nError == EPERM || nError == EBUSY || nError == EXDEV;
+    return false;
+}
+} // namespace
+
+EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& bytes, QString& strReason)
+{
+    const CHeldSignals held;
+    STarget target;
+    if (!FindTarget(nativePath, target, strReason))
+        return EWriteFailure::create;
+    int nError = 0;
+    const EBeside eResult = WriteBeside(target, bytes, nError);
+    if (eResult == EBeside::written)
+        return EWriteFailure::none;
+    if (target.bExists && InPlaceMayHelp(eResult, nError))
+        return WriteInPlace(target, bytes, strReason);
+    strReason = Reason(nError);
+    return eResult == EBeside::noTemporary ? EWriteFailure::create : EWriteFailure::write;
+}
+
+EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason)
+{
+    return WriteFileWhole(QFile::encodeName(strPath), bytes, strReason);
 }

@@ -4,9 +4,21 @@
 // with the target's permissions. A failure at any step removes the
 // temporary file and leaves the target as it was.
 //
-// Only where no file can be made beside the target (a folder without write
-// permission) is a writable target written in place: over its old bytes,
-// which are put back if the write fails part way.
+// Only regular files are written: a folder, device, FIFO or socket is
+// refused before anything is read from it or written to it, and so is an
+// existing file the process may not write (a rename would replace it
+// whatever its permissions).
+//
+// Where the target cannot be replaced by a rename (a folder without write
+// permission, a sticky folder and a file of another owner, a file mounted
+// over) a writable target is written in place: over its old bytes, which
+// are first copied into a backup file under StateFolder("in-place") and
+// are put back if the write fails part way. The backup is removed once the
+// file is whole again; only a kill that cannot be caught leaves it there.
+//
+// SIGTERM, SIGINT and SIGHUP wait until the write is over, so that they
+// find the file wholly old or wholly new; a file-size limit (EFBIG, and
+// its SIGXFSZ) is an ordinary write failure.
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +26,13 @@
 enum class EWriteFailure
 {
     none,
-    create,     // the file could not be created or opened
+    create,     // the file could not be created or opened, or is not one to write
     write,      // writing, flushing or renaming it failed
 };
 
-// The system's reason for a failure goes into strReason.
+// The path is the system's bytes, used as they are. The system's reason
+// for a failure goes into strReason.
+EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& bytes, QString& strReason);
+
+// The same for a path in Qt's form, encoded with QFile::encodeName.
 EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason);

@@ -148,6 +148,8 @@ class HostileFileTest : public QObject
 
 private:
     std::unique_ptr<CShellFixture> m_pShell;
+    // Where saves in place keep their backups.
+    std::unique_ptr<QTemporaryDir> m_pState;
 
     CLCDoc& Doc() const { return m_pShell->Doc(); }
     CScriptedPrompts& Prompts() const { return m_pShell->m_Prompts; }
@@ -195,6 +197,9 @@ private slots:
         QVERIFY(m_pShell->Start());
         // The user nobody must reach the files.
         QVERIFY(ChangeMode(Folder(), 0777));
+        m_pState.reset(new QTemporaryDir);
+        QVERIFY(ChangeMode(m_pState->path(), 0777));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_pState->path()));
     }
     void cleanup()
     {
@@ -357,6 +362,37 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), m_pShell->Edit().GetTextBytes());
         QVERIFY(!Doc().IsModified());
         QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("prog.asm")}));
+        QCOMPARE(Entries(m_pState->filePath(QStringLiteral("quorvel/in-place"))), QStringList());
+    }
+
+    void saveAsOntoWhatCannotBeWrittenShowsTheBoxAndKeepsTheDocument_data()
+    {
+        QTest::addColumn<QString>("strTarget");
+        QTest::addColumn<QString>("strDetail");
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("A character device, not a regular file");
+        QTest::newRow("a read-only file") << QStringLiteral("locked.asm") << Reason(EACCES);
+    }
+    void saveAsOntoWhatCannotBeWrittenShowsTheBoxAndKeepsTheDocument()
+    {
+        QFETCH(QString, strTarget);
+        QFETCH(QString, strDetail);
+        const QString strLocked = m_pShell->Write(QStringLiteral("locked.asm"), kProgram);
+        QVERIFY(ChangeMode(strLocked, 0444));
+        m_pShell->Type(QStringLiteral("x"));
+        const QStringList before = DocumentState();
+        Prompts().m_FileNames = {strTarget.startsWith(QLatin1Char('/')) ? strTarget : m_pShell->File(strTarget)};
+        Prompts().m_Answers = {EPromptAnswer::Yes};
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE_AS));
+        }
+        QVERIFY(!Prompts().m_Boxes.isEmpty());
+        QCOMPARE(Prompts().m_Boxes.last().strText, QStringLiteral("Invalid filename."));
+        QCOMPARE(Prompts().m_Boxes.last().strDetail, strDetail);
+        QCOMPARE(DocumentState(), before);
+        QCOMPARE(CShellFixture::Read(strLocked), kProgram);
+        QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
     }
 
     void untitledSaveIntoAFolderNobodyMayWriteIsAnInvalidFilename()
