@@ -4,6 +4,9 @@
 
 #include "ParseValue.h"
 
+#include <cstdint>
+#include <deque>
+
 class CTextReader;
 
 class CScanner
@@ -44,9 +47,16 @@ public:
     std::size_t Offset() const { return m_nOffset; }
     std::size_t CommentStart() const { return m_nCommentStart; }
 
-    // Used by the generated scanner's actions.
+    // The byte that stands for a NUL in the generated scanner's buffer (see
+    // Refill), and whether every state of the scanner moves on it exactly as
+    // on a NUL.
+    static constexpr char kNulStandIn = '\x01';
+    static bool StandInActsAsNul();
+
+    // Used by the generated scanner's actions: Advance moves the offset over
+    // a match and puts its NUL bytes back.
     void CountLine();
-    void Advance(std::size_t nLength) { m_nOffset += nLength; }
+    void Advance(char* pText, std::size_t nLength);
     void MarkComment(std::size_t nLength)
     {
         if (m_nCommentStart == static_cast<std::size_t>(-1))
@@ -61,6 +71,9 @@ public:
     std::size_t Refill(char* pBuffer, std::size_t nMax, std::size_t nBufferSize);
 
 private:
+    std::size_t ReadInto(char* pBuffer, std::size_t nMax, std::size_t nBufferSize);
+    void HideNuls(char* pBytes, std::size_t nLength);
+
     void* m_pScanner = nullptr;   // the flex scanner
     CTextReader* m_pReader = nullptr;
     const char* m_pszTokenText = "";
@@ -70,6 +83,13 @@ private:
     std::size_t m_nCommentStart = static_cast<std::size_t>(-1);
     bool m_bAtEnd = false;
     bool m_bTokenTooLong = false;
+
+    // Bytes handed to the generated scanner since BeginScan, and one bit for
+    // each of them from m_nNulBase on that was a NUL (m_nNulBase a multiple
+    // of 64, words dropped once matched).
+    std::size_t m_nDelivered = 0;
+    std::deque<std::uint64_t> m_NulWords;
+    std::size_t m_nNulBase = 0;
 
     // The text of the token read last; the grammar keeps what it needs at
     // once, before another token is read.
