@@ -1,5 +1,8 @@
 #include "EditView.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -20,6 +23,26 @@ QAccessibleInterface* PlainEditorAccessible(const QString&, QObject* pObject)
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(pObject), QAccessible::EditableText);
 }
+
+// The editor's own keys: those of a plain edit field, plus redo and the
+// indenting of a selected block. Every other binding of QScintilla's
+// (cutting, copying, deleting, duplicating or swapping lines, changing case,
+// rectangular selections, paragraph and word-part moves, line scrolls, zoom,
+// and overtype on Insert) is released, so that no key changes the text, the
+// clipboard or the view unasked. Undo, cut, copy and paste stay bound here;
+// their keys are the window's accelerators.
+constexpr QsciCommand::Command kKeptCommands[] = {
+    QsciCommand::LineDown, QsciCommand::LineDownExtend, QsciCommand::LineUp, QsciCommand::LineUpExtend,
+    QsciCommand::CharLeft, QsciCommand::CharLeftExtend, QsciCommand::CharRight, QsciCommand::CharRightExtend,
+    QsciCommand::WordLeft, QsciCommand::WordLeftExtend, QsciCommand::WordRight, QsciCommand::WordRightExtend,
+    QsciCommand::VCHome, QsciCommand::VCHomeExtend, QsciCommand::LineEnd, QsciCommand::LineEndExtend,
+    QsciCommand::DocumentStart, QsciCommand::DocumentStartExtend, QsciCommand::DocumentEnd,
+    QsciCommand::DocumentEndExtend, QsciCommand::PageUp, QsciCommand::PageUpExtend, QsciCommand::PageDown,
+    QsciCommand::PageDownExtend, QsciCommand::Delete, QsciCommand::DeleteBack, QsciCommand::DeleteWordLeft,
+    QsciCommand::DeleteWordRight, QsciCommand::SelectAll, QsciCommand::Newline, QsciCommand::Tab,
+    QsciCommand::Backtab, QsciCommand::Cancel, QsciCommand::Undo, QsciCommand::Redo, QsciCommand::SelectionCut,
+    QsciCommand::SelectionCopy, QsciCommand::Paste,
+};
 } // namespace
 
 CEditView::CEditView(QWidget* pParent)
@@ -44,9 +67,17 @@ CEditView::CEditView(QWidget* pParent)
     setTabWidth(8);
     setIndentationsUseTabs(true);
     setAutoIndent(false);
-    // The Insert key only flips the view's overwrite state; characters are
-    // always inserted.
-    SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(SCK_INSERT));
+    // The Insert key is released with the others: it only flips the view's
+    // overwrite state, and characters are always inserted.
+    for (QsciCommand* pCommand : standardCommands()->commands())
+    {
+        if (std::find(std::begin(kKeptCommands), std::end(kKeptCommands), pCommand->command()) ==
+            std::end(kKeptCommands))
+        {
+            pCommand->setKey(0);
+            pCommand->setAlternateKey(0);
+        }
+    }
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int nPosition, int nType, const char*, int nLength, int, int, int, int, int, int) {
                 OnModified(nPosition, nType, nLength);
@@ -335,6 +366,20 @@ bool CEditView::event(QEvent* pEvent)
     return QsciScintilla::event(pEvent);
 }
 
+void CEditView::keyPressEvent(QKeyEvent* pEvent)
+{
+    // As in a plain edit field, a key with Alt is a menu's mnemonic or
+    // nothing: its letter is not typed. Ctrl+Alt is AltGr on Windows, which
+    // types characters.
+    const Qt::KeyboardModifiers modifiers = pEvent->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier))
+    {
+        pEvent->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(pEvent);
+}
+
 void CEditView::ReleaseKey(QKeyCombination keys)
 {
     m_ReleasedKeys.append(keys);
@@ -436,7 +481,7 @@ long CEditView::SearchRange(const SSearch& search, long nFrom, long nTo)
     const bool bDown = nFrom <= nTo;
     const long nLow = bDown ? nFrom : nTo;
     const long nHigh = bDown ? nTo : nFrom;
-    const auto matchEnd = [&](long nAt) -> long {
+    const auto matchEnd = [&](qsizetype nAt) -> long {
         // Only where a character starts, and whole words when asked.
         if ((static_cast<unsigned char>(text[nAt]) & 0xC0) == 0x80)
             return -1;

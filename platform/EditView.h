@@ -87,6 +87,7 @@ signals:
 
 protected:
     bool event(QEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
     int SearchFlags(const SSearch& search) const;

@@ -6,6 +6,7 @@
 #include "platform/CommandIds.h"
 
 #include <QClipboard>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,6 +185,178 @@ private slots:
         Key(Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ab"));
         QVERIFY(!m_pShell->Edit().IsOverwrite());
+    }
+
+    // Keys a plain edit field does not have: QScintilla's own bindings that
+    // cut, delete, copy, duplicate or swap lines, change case, select
+    // rectangles, move by paragraph or word part, scroll or zoom; and Alt with
+    // a letter that is no mnemonic.
+    void releasedKeyChangesNothing_data()
+    {
+        QTest::addColumn<int>("nKey");
+        QTest::addColumn<int>("nModifiers");
+        const int nCtrl = Qt::ControlModifier;
+        const int nCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const int nAltShift = Qt::AltModifier | Qt::ShiftModifier;
+        const int nAlt = Qt::AltModifier;
+        QTest::newRow("Ctrl+L cuts the line") << int(Qt::Key_L) << nCtrl;
+        QTest::newRow("Ctrl+Shift+L deletes the line") << int(Qt::Key_L) << nCtrlShift;
+        QTest::newRow("Ctrl+Shift+T copies the line") << int(Qt::Key_T) << nCtrlShift;
+        QTest::newRow("Ctrl+T swaps lines") << int(Qt::Key_T) << nCtrl;
+        QTest::newRow("Ctrl+D duplicates") << int(Qt::Key_D) << nCtrl;
+        QTest::newRow("Ctrl+U lowers the case") << int(Qt::Key_U) << nCtrl;
+        QTest::newRow("Ctrl+Shift+U raises the case") << int(Qt::Key_U) << nCtrlShift;
+        QTest::newRow("Ctrl+Shift+Backspace deletes to the line start") << int(Qt::Key_Backspace) << nCtrlShift;
+        QTest::newRow("Ctrl+Shift+Delete deletes to the line end") << int(Qt::Key_Delete) << nCtrlShift;
+        QTest::newRow("Ctrl+] paragraph down") << int(Qt::Key_BracketRight) << nCtrl;
+        QTest::newRow("Ctrl+Shift+] paragraph down") << int(Qt::Key_BracketRight) << nCtrlShift;
+        QTest::newRow("Ctrl+[ paragraph up") << int(Qt::Key_BracketLeft) << nCtrl;
+        QTest::newRow("Ctrl+Shift+[ paragraph up") << int(Qt::Key_BracketLeft) << nCtrlShift;
+        QTest::newRow("Ctrl+/ word part left") << int(Qt::Key_Slash) << nCtrl;
+        QTest::newRow("Ctrl+Shift+/ word part left") << int(Qt::Key_Slash) << nCtrlShift;
+        QTest::newRow("Ctrl+\\ word part right") << int(Qt::Key_Backslash) << nCtrl;
+        QTest::newRow("Ctrl+Shift+\\ word part right") << int(Qt::Key_Backslash) << nCtrlShift;
+        QTest::newRow("Ctrl+Down scrolls") << int(Qt::Key_Down) << nCtrl;
+        QTest::newRow("Ctrl+Up scrolls") << int(Qt::Key_Up) << nCtrl;
+        QTest::newRow("Ctrl++ zooms in") << int(Qt::Key_Plus) << nCtrl;
+        QTest::newRow("Ctrl+- zooms out") << int(Qt::Key_Minus) << nCtrl;
+        QTest::newRow("Alt+Home display line start") << int(Qt::Key_Home) << nAlt;
+        QTest::newRow("Alt+End display line end") << int(Qt::Key_End) << nAlt;
+        for (const auto& [key, pszName] : {std::pair(Qt::Key_Down, "Down"), std::pair(Qt::Key_Up, "Up"),
+                                           std::pair(Qt::Key_Left, "Left"), std::pair(Qt::Key_Right, "Right"),
+                                           std::pair(Qt::Key_Home, "Home"), std::pair(Qt::Key_End, "End"),
+                                           std::pair(Qt::Key_PageUp, "PageUp"), std::pair(Qt::Key_PageDown, "PageDown")})
+            QTest::addRow("Alt+Shift+%s rectangle", pszName) << int(key) << nAltShift;
+        QTest::newRow("Alt+Q types nothing") << int(Qt::Key_Q) << nAlt;
+        QTest::newRow("Alt+W types nothing") << int(Qt::Key_W) << nAlt;
+        QTest::newRow("Alt+Shift+Q types nothing") << int(Qt::Key_Q) << nAltShift;
+        QTest::newRow("Alt+1 types nothing") << int(Qt::Key_1) << nAlt;
+    }
+    void releasedKeyChangesNothing()
+    {
+        QFETCH(int, nKey);
+        QFETCH(int, nModifiers);
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i)
+            bytes += "word" + QByteArray::number(i) + " Other_Part\n";
+        Open(bytes);
+        CVIRuviView& edit = m_pShell->Edit();
+        edit.LineScroll(40);
+        const long nStart = edit.LineIndex(50) + 2;
+        edit.SetSel(nStart, nStart + 8);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        const int nFirst = edit.GetFirstVisibleLine();
+        const long nZoom = edit.SendScintilla(QsciScintillaBase::SCI_GETZOOM);
+        QTest::keyClick(edit.viewport(), Qt::Key(nKey), Qt::KeyboardModifiers(nModifiers));
+        QCOMPARE(edit.GetTextBytes(), bytes);
+        QVERIFY(!m_pShell->Doc().IsModified());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clip"));
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), nStart);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), nStart + 8);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONMODE), long(QsciScintillaBase::SC_SEL_STREAM));
+        QCOMPARE(edit.GetFirstVisibleLine(), nFirst);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETZOOM), nZoom);
+    }
+
+    // What a student expects of a code editor stays.
+    void keptKeyEdits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("nSelStart");
+        QTest::addColumn<int>("nSelEnd");
+        QTest::addColumn<int>("nKey");
+        QTest::addColumn<int>("nModifiers");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("nExpectedStart");
+        QTest::addColumn<int>("nExpectedEnd");
+        const int nNone = Qt::NoModifier;
+        const int nCtrl = Qt::ControlModifier;
+        const int nShift = Qt::ShiftModifier;
+        const int nCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const QByteArray text = "alpha beta\ngamma\n";
+        QTest::newRow("Tab indents a selected block") << QByteArray("a\nb\nc\n") << 0 << 3 << int(Qt::Key_Tab) << nNone
+                                                      << QByteArray("\ta\n\tb\nc\n") << 0 << 6;
+        QTest::newRow("Shift+Tab takes the indent back") << QByteArray("\ta\n\tb\nc\n") << 0 << 5 << int(Qt::Key_Backtab)
+                                                         << nShift << QByteArray("a\nb\nc\n") << 0 << 4;
+        QTest::newRow("Tab types a tab") << text << 0 << 0 << int(Qt::Key_Tab) << nNone << "\t" + text << 1 << 1;
+        QTest::newRow("Ctrl+Backspace deletes the word before") << text << 10 << 10 << int(Qt::Key_Backspace) << nCtrl
+                                                                << QByteArray("alpha \ngamma\n") << 6 << 6;
+        QTest::newRow("Ctrl+Delete deletes the word after") << text << 0 << 0 << int(Qt::Key_Delete) << nCtrl
+                                                            << QByteArray("beta\ngamma\n") << 0 << 0;
+        QTest::newRow("Ctrl+Right moves a word") << text << 0 << 0 << int(Qt::Key_Right) << nCtrl << text << 6 << 6;
+        QTest::newRow("Ctrl+Shift+Right selects a word") << text << 0 << 0 << int(Qt::Key_Right) << nCtrlShift << text << 0 << 6;
+        QTest::newRow("Shift+Down selects a line") << text << 0 << 0 << int(Qt::Key_Down) << nShift << text << 0 << 11;
+        QTest::newRow("End goes to the line end") << text << 0 << 0 << int(Qt::Key_End) << nNone << text << 10 << 10;
+        QTest::newRow("Shift+Home selects to the line start") << text << 4 << 4 << int(Qt::Key_Home) << nShift << text << 0 << 4;
+        QTest::newRow("Ctrl+End goes to the end") << text << 0 << 0 << int(Qt::Key_End) << nCtrl << text << 17 << 17;
+        QTest::newRow("Ctrl+Shift+Home selects to the start") << text << 8 << 8 << int(Qt::Key_Home) << nCtrlShift << text << 0 << 8;
+        QTest::newRow("PageDown goes a page down") << text << 0 << 0 << int(Qt::Key_PageDown) << nNone << text << 17 << 17;
+        QTest::newRow("Ctrl+A selects all") << text << 3 << 3 << int(Qt::Key_A) << nCtrl << text << 0 << 17;
+    }
+    void keptKeyEdits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, nSelStart);
+        QFETCH(int, nSelEnd);
+        QFETCH(int, nKey);
+        QFETCH(int, nModifiers);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, nExpectedStart);
+        QFETCH(int, nExpectedEnd);
+        Open(bytes);
+        CVIRuviView& edit = m_pShell->Edit();
+        edit.SetSel(nSelStart, nSelEnd);
+        QTest::keyClick(edit.viewport(), Qt::Key(nKey), Qt::KeyboardModifiers(nModifiers));
+        QCOMPARE(edit.GetTextBytes(), expected);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), long(nExpectedStart));
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), long(nExpectedEnd));
+    }
+
+    void ctrlYRedoesWhatCtrlZUndid()
+    {
+        Open("HALT\n");
+        m_pShell->Type(QStringLiteral("x"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("HALT\n"));
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("xHALT\n"));
+    }
+
+    // The window's accelerators and menus still reach past the editor.
+    void accelerator_data()
+    {
+        QTest::addColumn<int>("nKey");
+        QTest::addColumn<int>("nModifiers");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Ctrl+X cuts") << int(Qt::Key_X) << int(Qt::ControlModifier) << QByteArray("PHA beta\n");
+        QTest::newRow("Shift+Delete cuts") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << QByteArray("PHA beta\n");
+        QTest::newRow("Ctrl+V pastes") << int(Qt::Key_V) << int(Qt::ControlModifier) << QByteArray("clipPHA beta\n");
+        QTest::newRow("Alt+Backspace undoes") << int(Qt::Key_Backspace) << int(Qt::AltModifier) << QByteArray("LPHA beta\n");
+    }
+    void accelerator()
+    {
+        QFETCH(int, nKey);
+        QFETCH(int, nModifiers);
+        QFETCH(QByteArray, expected);
+        Open("LPHA beta\n");
+        m_pShell->Type(QStringLiteral("A"));
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        m_pShell->Edit().SetSel(0, 2);
+        Key(Qt::Key(nKey), Qt::KeyboardModifiers(nModifiers));
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), expected);
+    }
+
+    void altWithAMnemonicOpensItsMenu()
+    {
+        Open("HALT\n");
+        Key(Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(pMenu);
+        QCOMPARE(pMenu->title(), QStringLiteral("&File"));
+        pMenu->close();
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("HALT\n"));
+        QVERIFY(!m_pShell->Doc().IsModified());
     }
 
     void fileLargerThanAMebibyteOpensWhole()
