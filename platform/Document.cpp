@@ -5,11 +5,13 @@
 #include "reader/TextReader.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +22,49 @@ const char kInvalidFilename[] = "Invalid filename.";
 const char kFailedToSave[] = "Failed to save document.";
 const char kUntitled[] = "Untitled";
 const char kAskToSave[] = "Save changes to %1?";
+const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
+const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
+const char kAskToReloadModified[] =
+    "%1 has been changed by another program. Reload it?\n\nYour changes to it would be lost.";
+const char kNotRegular[] = "not a regular file (%1)";
+const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
 
 QString SystemReason(int nError)
 {
     return QString::fromLocal8Bit(std::strerror(nError));
 }
 
-// A load's source over the open file. A FIFO or device with nothing more
-// to give now ends the file: what came is the file.
+// What a file that is not a regular file or a folder is, for the reason of
+// a refused open; nothing for a regular file or a folder.
+std::optional<QString> NonRegularKind(mode_t mode)
+{
+    if (S_ISREG(mode) || S_ISDIR(mode))
+        return std::nullopt;
+    const char* pszKind = "an unknown kind of file";
+    if (S_ISCHR(mode))
+        pszKind = "a character device";
+    else if (S_ISBLK(mode))
+        pszKind = "a block device";
+    else if (S_ISFIFO(mode))
+        pszKind = "a FIFO";
+    else if (S_ISSOCK(mode))
+        pszKind = "a socket";
+    return QString::fromLatin1(kNotRegular).arg(QString::fromLatin1(pszKind));
+}
+
+SFileIdentity IdentityOf(const struct stat& info)
+{
+    SFileIdentity identity;
+    identity.nDevice = static_cast<quint64>(info.st_dev);
+    identity.nInode = static_cast<quint64>(info.st_ino);
+    identity.nSize = static_cast<qint64>(info.st_size);
+    identity.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
+    identity.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
+    return identity;
+}
+
+// A load's source over the open file. A device with nothing more to give
+// now ends the file: what came is the file.
 CArchive::Source FileSource(int fd, int& nError)
 {
     return [fd, &nError](char* pBuffer, qint64 nMax) -> qint64 {
@@ -48,9 +85,40 @@ CArchive::Source FileSource(int fd, int& nError)
 
 // Whether the process may write the file: asked with the effective ids,
 // which the kernel checks, where QFileInfo asks with the real ones.
-bool IsWritableFile(const QString& strPath)
+bool IsWritableFile(const QByteArray& nativePath)
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(strPath).constData(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool Exists(const QByteArray& nativePath)
+{
+    struct stat info;
+    return ::stat(nativePath.constData(), &info) == 0;
+}
+
+// The last part of a path, after its last "/".
+QByteArray FileNameOf(const QByteArray& nativePath)
+{
+    return nativePath.mid(nativePath.lastIndexOf('/') + 1);
+}
+
+// The entries of a folder whose names read as strName; strName holds a
+// replacement character, so every candidate is a name that is not UTF-8 or
+// one that holds U+FFFD itself.
+QList<QByteArray> EntriesReadingAs(const QByteArray& folder, const QString& strName)
+{
+    QList<QByteArray> matches;
+    DIR* pFolder = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (pFolder == nullptr)
+        return matches;
+    while (const struct dirent* pEntry = ::readdir(pFolder))
+    {
+        const QByteArray name(pEntry->d_name);
+        if (QFile::decodeName(name) == strName)
+            matches << name;
+    }
+    ::closedir(pFolder);
+    return matches;
 }
 
 class CWaitCursor
@@ -60,6 +128,90 @@ public:
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 } // namespace
+
+// Marks a document busy with a file flow for the flow's length.
+class CFileFlow
+{
+public:
+    explicit CFileFlow(CDocument& document) : m_Document(document) { ++m_Document.m_nBusy; }
+    ~CFileFlow() { --m_Document.m_nBusy; }
+    CFileFlow(const CFileFlow&) = delete;
+    CFileFlow& operator=(const CFileFlow&) = delete;
+
+private:
+    CDocument& m_Document;
+};
+
+bool SFileIdentity::operator==(const SFileIdentity& other) const
+{
+    return nDevice == other.nDevice && nInode == other.nInode && nSize == other.nSize &&
+           nModifiedSeconds == other.nModifiedSeconds && nModifiedNanoseconds == other.nModifiedNanoseconds;
+}
+
+std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
+{
+    struct stat info;
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0)
+        return std::nullopt;
+    return IdentityOf(info);
+}
+
+QByteArray AbsoluteNativePath(const QByteArray& nativePath)
+{
+    QByteArray path = nativePath;
+    if (!path.startsWith('/'))
+    {
+        std::vector<char> folder(4096);
+        while (::getcwd(folder.data(), folder.size()) == nullptr && errno == ERANGE)
+            folder.resize(folder.size() * 2);
+        path = QByteArray(folder.data()) + '/' + path;
+    }
+    QList<QByteArray> parts;
+    for (const QByteArray& part : path.split('/'))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return '/' + parts.join('/');
+}
+
+QString DisplayPath(const QByteArray& nativePath)
+{
+    return QFile::decodeName(nativePath);
+}
+
+std::optional<QByteArray> NativePathOf(const QString& strPath)
+{
+    if (!strPath.contains(QChar::ReplacementCharacter))
+        return QFile::encodeName(strPath);
+    // Part by part from the start, each part that reads with U+FFFD taken
+    // from its folder's entries.
+    const QStringList parts = strPath.split(QLatin1Char('/'));
+    QByteArray path;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+    {
+        if (i > 0)
+            path += '/';
+        const QString& strPart = parts[i];
+        if (!strPart.contains(QChar::ReplacementCharacter))
+        {
+            path += QFile::encodeName(strPart);
+            continue;
+        }
+        const QList<QByteArray> matches = EntriesReadingAs(path, strPart);
+        if (matches.size() > 1)
+            return std::nullopt;
+        path += matches.isEmpty() ? QFile::encodeName(strPart) : matches.first();
+    }
+    return path;
+}
 
 qint64 CArchive::Read(char* pBuffer, qint64 nMax)
 {
@@ -79,11 +231,11 @@ CDocument::CDocument(CPromptService& prompts)
 {
 }
 
-void CDocument::SetPathName(const QString& strPath)
+void CDocument::SetPathName(const QByteArray& nativePath)
 {
-    const QFileInfo info(strPath);
-    m_strPathName = info.absoluteFilePath();
-    SetTitle(info.fileName());
+    m_NativePath = AbsoluteNativePath(nativePath);
+    m_strPathName = DisplayPath(m_NativePath);
+    SetTitle(DisplayPath(FileNameOf(m_NativePath)));
 }
 
 void CDocument::SetTitle(const QString& strTitle)
@@ -103,34 +255,56 @@ void CDocument::SetModifiedFlag(bool bModified)
 bool CDocument::OnNewDocument()
 {
     DeleteContents();
+    m_NativePath.clear();
     m_strPathName.clear();
+    m_LoadedIdentity.reset();
+    m_AskedIdentity.reset();
     SetModifiedFlag(false);
     SetTitle(QString::fromLatin1(kUntitled));
     return true;
 }
 
-bool CDocument::OnOpenDocument(const QString& strPath)
+bool CDocument::OnOpenDocument(const QByteArray& nativePath)
 {
+    CFileFlow flow(*this);
     m_bLoadBegan = false;
-    int nError = 0;
-    // Never blocking (a FIFO without a writer reads as empty); a folder is
-    // refused here, before anything of the document is touched.
-    const int fd = OpenWithoutBlocking(QFile::encodeName(strPath).toStdString(), nError);
-    if (fd < 0)
-    {
-        ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), SystemReason(nError));
+    const auto refuse = [this](const QString& strReason) {
+        ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), strReason);
         return false;
+    };
+    // A device, FIFO or socket is refused before it is opened: opening one
+    // may wait or act, and reading one may never end.
+    struct stat info;
+    if (::stat(nativePath.constData(), &info) == 0)
+        if (const std::optional<QString> kind = NonRegularKind(info.st_mode))
+            return refuse(*kind);
+    int nError = 0;
+    // Never blocking; a folder is refused here, before anything of the
+    // document is touched.
+    const int fd = OpenWithoutBlocking(nativePath.toStdString(), nError);
+    if (fd < 0)
+        return refuse(SystemReason(nError));
+    // The file may have been swapped for another since it was looked at.
+    if (::fstat(fd, &info) != 0)
+    {
+        const int nStatError = errno;
+        ::close(fd);
+        return refuse(SystemReason(nStatError));
     }
+    if (const std::optional<QString> kind = NonRegularKind(info.st_mode))
+    {
+        ::close(fd);
+        return refuse(*kind);
+    }
+    const SFileIdentity identity = IdentityOf(info);
     m_bLoadBegan = true;
     DeleteContents();
     SetModifiedFlag(true);
-    struct stat info;
-    const qint64 nSize = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<qint64>(info.st_size) : 0;
     bool bLoaded;
     bool bFailed;
     {
         CWaitCursor wait;
-        CArchive ar(FileSource(fd, nError), nSize);
+        CArchive ar(FileSource(fd, nError), static_cast<qint64>(info.st_size));
         bLoaded = Serialize(ar);
         bFailed = ar.Failed();
     }
@@ -140,15 +314,18 @@ bool CDocument::OnOpenDocument(const QString& strPath)
     if (bFailed)
     {
         DeleteContents();
-        ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), SystemReason(nError));
-        return false;
+        return refuse(SystemReason(nError));
     }
+    // Taken before the read: a change made while it ran counts as a change.
+    m_LoadedIdentity = identity;
+    m_AskedIdentity.reset();
     SetModifiedFlag(false);
     return true;
 }
 
-bool CDocument::OnSaveDocument(const QString& strPath)
+bool CDocument::OnSaveDocument(const QByteArray& nativePath)
 {
+    CFileFlow flow(*this);
     QByteArray bytes;
     CArchive ar(bytes);
     Serialize(ar);
@@ -157,7 +334,7 @@ bool CDocument::OnSaveDocument(const QString& strPath)
     EWriteFailure eFailure;
     {
         CWaitCursor wait;
-        eFailure = WriteFileWhole(strPath, bytes, strReason);
+        eFailure = WriteFileWhole(nativePath, bytes, strReason);
     }
     if (eFailure != EWriteFailure::none)
     {
@@ -178,43 +355,108 @@ std::optional<QString> CDocument::AskSavePath()
     return m_Prompts.FileDialog(m_pOwner, dialog);
 }
 
-bool CDocument::DoSave(const QString& strPath, bool bReplace)
+std::optional<QByteArray> CDocument::ChosenNativePath(const QString& strChosen, const QString& strFailure)
 {
-    QString strTarget = strPath;
-    if (strTarget.isEmpty())
+    const std::optional<QByteArray> nativePath = NativePathOf(strChosen);
+    if (!nativePath)
+        ReportSaveLoadException(strFailure, QString::fromLatin1(kAmbiguousName).arg(strChosen));
+    return nativePath;
+}
+
+bool CDocument::DoSave(const QByteArray& nativePath, bool bReplace)
+{
+    CFileFlow flow(*this);
+    QByteArray target = nativePath;
+    if (target.isEmpty())
     {
         const std::optional<QString> chosen = AskSavePath();
         if (!chosen)
             return false;
-        strTarget = *chosen;
+        const std::optional<QByteArray> chosenPath = ChosenNativePath(*chosen, QString::fromLatin1(kInvalidFilename));
+        if (!chosenPath)
+            return false;
+        target = *chosenPath;
     }
-    if (!OnSaveDocument(strTarget))
+    if (!OnSaveDocument(target))
         return false;
     if (bReplace)
-        SetPathName(strTarget);
+    {
+        SetPathName(target);
+        RecordIdentity();
+    }
     return true;
+}
+
+void CDocument::RecordIdentity()
+{
+    m_LoadedIdentity = FileIdentityOf(m_NativePath);
+    m_AskedIdentity.reset();
+}
+
+bool CDocument::ConfirmOverwriteChanged()
+{
+    const std::optional<SFileIdentity> onDisk = FileIdentityOf(m_NativePath);
+    if (!m_LoadedIdentity || !onDisk || *onDisk == *m_LoadedIdentity)
+        return true;
+    // This version is asked about now: the window's check does not ask again.
+    m_AskedIdentity = onDisk;
+    SMessageBox box;
+    box.strCaption = QApplication::applicationName();
+    box.strText = QString::fromLatin1(kAskToOverwrite).arg(m_strTitle);
+    box.eIcon = EPromptIcon::Warning;
+    box.eButtons = EPromptButtons::YesNo;
+    box.eDefault = EPromptAnswer::No;
+    return m_Prompts.MessageBox(m_pOwner, box) == EPromptAnswer::Yes;
 }
 
 bool CDocument::DoFileSave()
 {
-    const QFileInfo info(m_strPathName);
-    if (m_strPathName.isEmpty() || !info.exists() || !IsWritableFile(m_strPathName))
-        return DoSave(QString());
-    return DoSave(m_strPathName);
+    CFileFlow flow(*this);
+    if (m_NativePath.isEmpty() || !Exists(m_NativePath) || !IsWritableFile(m_NativePath))
+        return DoSave(QByteArray());
+    if (!ConfirmOverwriteChanged())
+        return false;
+    return DoSave(m_NativePath);
 }
 
 bool CDocument::SaveModified()
 {
+    CFileFlow flow(*this);
     if (!IsModified())
         return true;
-    const QString strName = m_strPathName.isEmpty() ? m_strTitle : QFileInfo(m_strPathName).fileName();
-    switch (AppMessageBox(m_Prompts, m_pOwner, QString::fromLatin1(kAskToSave).arg(strName), EPromptIcon::Warning,
+    switch (AppMessageBox(m_Prompts, m_pOwner, QString::fromLatin1(kAskToSave).arg(m_strTitle), EPromptIcon::Warning,
                           EPromptButtons::YesNoCancel))
     {
     case EPromptAnswer::Yes: return DoFileSave();
     case EPromptAnswer::No: return true;
     default: return false;
     }
+}
+
+void CDocument::CheckFileChangedOnDisk()
+{
+    if (m_nBusy > 0 || !m_LoadedIdentity)
+        return;
+    // A file that is gone is not offered: Save asks for a name then.
+    const std::optional<SFileIdentity> onDisk = FileIdentityOf(m_NativePath);
+    if (!onDisk || *onDisk == *m_LoadedIdentity || (m_AskedIdentity && *onDisk == *m_AskedIdentity))
+        return;
+    CFileFlow flow(*this);
+    m_AskedIdentity = onDisk;
+    SMessageBox box;
+    box.strCaption = QApplication::applicationName();
+    box.strText = QString::fromLatin1(IsModified() ? kAskToReloadModified : kAskToReload).arg(m_strTitle);
+    box.eIcon = EPromptIcon::Question;
+    box.eButtons = EPromptButtons::YesNo;
+    // Edits are never thrown away by a key pressed in haste.
+    box.eDefault = IsModified() ? EPromptAnswer::No : EPromptAnswer::Yes;
+    if (m_Prompts.MessageBox(m_pOwner, box) != EPromptAnswer::Yes)
+        return;
+    const QByteArray nativePath = m_NativePath;
+    if (OnOpenDocument(nativePath))
+        SetPathName(nativePath);
+    else if (LoadBegan())
+        OnNewDocument();
 }
 
 void CDocument::ReportSaveLoadException(const QString& strDefaultText, const QString& strReason)
@@ -229,14 +471,14 @@ bool FileNew(CDocument& document)
     return document.OnNewDocument();
 }
 
-bool OpenDocumentFile(CDocument& document, const QString& strPath)
+bool OpenDocumentFile(CDocument& document, const QByteArray& nativePath)
 {
     if (!document.SaveModified())
         return false;
     const bool bWasModified = document.IsModified();
-    if (document.OnOpenDocument(strPath))
+    if (document.OnOpenDocument(nativePath))
     {
-        document.SetPathName(strPath);
+        document.SetPathName(nativePath);
         return true;
     }
     // A load that failed part-way leaves the document new and untitled; a
@@ -246,4 +488,16 @@ bool OpenDocumentFile(CDocument& document, const QString& strPath)
     else
         document.SetModifiedFlag(bWasModified);
     return false;
+}
+
+bool OpenDocumentFile(CDocument& document, const QString& strPath)
+{
+    const std::optional<QByteArray> nativePath = NativePathOf(strPath);
+    if (!nativePath)
+    {
+        document.ReportSaveLoadException(QString::fromLatin1(kFailedToOpen),
+                                         QString::fromLatin1(kAmbiguousName).arg(strPath));
+        return false;
+    }
+    return OpenDocumentFile(document, *nativePath);
 }

@@ -1,7 +1,12 @@
 #pragma once
 // The document base: the path, the title, the modified flag, loading and
 // saving through Serialize, the Save and Save As flow with its failure boxes,
-// and the save-changes prompt of New, Open and Exit.
+// the save-changes prompt of New, Open and Exit, and the watch on the file
+// for changes made by other programs.
+//
+// A path is kept as the system's bytes (a native path): a file name need
+// not be UTF-8, and a QString, which Qt decodes with replacement characters,
+// cannot carry every name. QStrings are for showing a path only.
 
 #include <QByteArray>
 #include <QObject>
@@ -39,16 +44,46 @@ private:
     bool m_bFailed = false;
 };
 
+// Which file a path names and which version of it: a file replaced by
+// another (a new inode) or written again (a new size or time) differs.
+struct SFileIdentity
+{
+    quint64 nDevice = 0;
+    quint64 nInode = 0;
+    qint64 nSize = 0;
+    qint64 nModifiedSeconds = 0;
+    qint64 nModifiedNanoseconds = 0;
+    bool operator==(const SFileIdentity& other) const;
+    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
+};
+// The identity of the file at the path; nothing when it cannot be had.
+std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
+
+// The path made absolute against the working folder, "." and ".." taken
+// out, without asking the system whether it exists.
+QByteArray AbsoluteNativePath(const QByteArray& nativePath);
+// A path as the user reads it; lossy where the name is not UTF-8.
+QString DisplayPath(const QByteArray& nativePath);
+// The native path a dialog's QString stands for. A name the system gave as
+// bytes that are not UTF-8 comes back holding U+FFFD: such a name is looked
+// up in its folder among the entries that read the same. Nothing when more
+// than one entry does; a name no entry matches is taken as it reads (a new
+// file).
+std::optional<QByteArray> NativePathOf(const QString& strPath);
+
 class CDocument : public QObject
 {
     Q_OBJECT
 public:
     explicit CDocument(CPromptService& prompts);
 
+    // The path as the user reads it (lossy where the name is not UTF-8);
+    // every file operation uses GetNativePath.
     const QString& GetPathName() const { return m_strPathName; }
+    const QByteArray& GetNativePath() const { return m_NativePath; }
     const QString& GetTitle() const { return m_strTitle; }
-    // Takes the full path and makes its file name the title.
-    void SetPathName(const QString& strPath);
+    // Takes the path, made absolute, and makes its file name the title.
+    void SetPathName(const QByteArray& nativePath);
     void SetTitle(const QString& strTitle);
 
     bool IsModified() const { return m_bModified; }
@@ -57,17 +92,26 @@ public:
     // Untitled, not modified; derived documents empty their contents.
     virtual bool OnNewDocument();
     // Loads the file through Serialize; false after a reported failure.
-    virtual bool OnOpenDocument(const QString& strPath);
+    // Only a regular file is read: a device, FIFO or socket is refused
+    // before anything is read from it.
+    virtual bool OnOpenDocument(const QByteArray& nativePath);
     // Stores through Serialize; the file is written whole or not at all.
-    virtual bool OnSaveDocument(const QString& strPath);
+    virtual bool OnSaveDocument(const QByteArray& nativePath);
     // Saves under the path, or under one the user chooses when it is empty;
     // with bReplace the path becomes the document's.
-    virtual bool DoSave(const QString& strPath, bool bReplace = true);
+    virtual bool DoSave(const QByteArray& nativePath, bool bReplace = true);
     // Save: asks for a name when the document has none, or when its file is
-    // gone or read-only.
+    // gone or read-only; asks before overwriting a file that another
+    // program changed since it was loaded or last saved.
     bool DoFileSave();
     // "Save changes to %1?": true when the caller may go on.
     bool SaveModified();
+
+    // When the window becomes active again: if another program changed the
+    // file, offers to load it again, once for each change.
+    void CheckFileChangedOnDisk();
+    // The file's identity when it was loaded or last saved.
+    const std::optional<SFileIdentity>& LoadedIdentity() const { return m_LoadedIdentity; }
 
     virtual void DeleteContents() {}
     // Fills or takes the archive's bytes; false when it refused the load
@@ -92,8 +136,22 @@ signals:
 protected:
     // The Save As dialog of a plain document; nothing when cancelled.
     virtual std::optional<QString> AskSavePath();
+    // The native path of a name chosen in a dialog; reports a name that
+    // stands for more than one file and gives nothing.
+    std::optional<QByteArray> ChosenNativePath(const QString& strChosen, const QString& strFailure);
 
 private:
+    friend class CFileFlow;
+    bool ConfirmOverwriteChanged();
+    void RecordIdentity();
+
+    // Set while a file flow (open, save, a prompt) runs: the check for
+    // changes on disk waits until it is over.
+    int m_nBusy = 0;
+    std::optional<SFileIdentity> m_LoadedIdentity;
+    // The version on disk the user was last asked about.
+    std::optional<SFileIdentity> m_AskedIdentity;
+    QByteArray m_NativePath;
     CPromptService& m_Prompts;
     QWidget* m_pOwner = nullptr;
     // Set once a load has gone past opening the file: a failure after that
@@ -107,4 +165,6 @@ private:
 // The single-document flow: one document, reused by New and Open.
 // Both ask to save changes first; false when nothing was done.
 bool FileNew(CDocument& document);
+bool OpenDocumentFile(CDocument& document, const QByteArray& nativePath);
+// The same for a path from a dialog (see NativePathOf).
 bool OpenDocumentFile(CDocument& document, const QString& strPath);

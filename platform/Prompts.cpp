@@ -32,6 +32,18 @@ QMessageBox::StandardButtons BoxButtons(EPromptButtons eButtons)
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton StandardButton(EPromptAnswer eAnswer)
+{
+    switch (eAnswer)
+    {
+    case EPromptAnswer::Yes: return QMessageBox::Yes;
+    case EPromptAnswer::No: return QMessageBox::No;
+    case EPromptAnswer::Cancel: return QMessageBox::Cancel;
+    case EPromptAnswer::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
 // Qt reads a filter's patterns from its last parentheses; the text the user
 // reads goes before them and the dialog hides the pattern part.
 QString FilterString(const SFileFilter& filter)
@@ -58,6 +70,8 @@ EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box
     message.setTextFormat(Qt::PlainText);
     if (!box.strDetail.isEmpty())
         message.setInformativeText(box.strDetail);
+    if (box.eDefault)
+        message.setDefaultButton(StandardButton(*box.eDefault));
     switch (message.exec())
     {
     case QMessageBox::Yes: return EPromptAnswer::Yes;

@@ -22,6 +22,8 @@ struct SMessageBox
     QString strDetail;
     EPromptIcon eIcon = EPromptIcon::None;
     EPromptButtons eButtons = EPromptButtons::Ok;
+    // The button Enter presses; the first one when unset.
+    std::optional<EPromptAnswer> eDefault;
 };
 
 // One filter of a file dialog: the text the user reads and the patterns it

@@ -10,6 +10,7 @@
 #include "platform/Prompts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPrinterInfo>
 
 #ifndef QUORVEL_VERSION
@@ -25,31 +26,46 @@ const char kAboutCaption[] = "About Quorvel";
 const char kPrinterMissing[] = "The printer %1 is not available.";
 } // namespace
 
-SCommandLineInfo ParseCommandLine(const QStringList& arguments)
+// Arguments as the system gave them, from their decoded form.
+static QList<QByteArray> NativeArguments(const QStringList& arguments)
+{
+    QList<QByteArray> nativeArguments;
+    for (const QString& strArgument : arguments)
+        nativeArguments << NativePathOf(strArgument).value_or(QFile::encodeName(strArgument));
+    return nativeArguments;
+}
+
+SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments)
 {
     SCommandLineInfo info;
-    QStringList parameters;
-    for (const QString& strArgument : arguments)
+    QList<QByteArray> parameters;
+    for (const QByteArray& argument : arguments)
     {
         // A leading "/" is a path here; switches start with "-".
-        if (strArgument == QLatin1String("-p"))
+        if (argument == "-p")
             info.eShellCommand = SCommandLineInfo::filePrint;
-        else if (strArgument == QLatin1String("-pt"))
+        else if (argument == "-pt")
             info.eShellCommand = SCommandLineInfo::filePrintTo;
-        else if (strArgument.startsWith(QLatin1Char('-')) && strArgument.size() > 1)
+        else if (argument.startsWith('-') && argument.size() > 1)
             continue;    // a switch of no meaning here
         else
-            parameters << strArgument;
+            parameters << argument;
     }
     if (!parameters.isEmpty())
     {
-        info.strFileName = parameters[0];
+        info.fileName = parameters[0];
+        info.strFileName = QFile::decodeName(info.fileName);
         if (info.eShellCommand == SCommandLineInfo::fileNew)
             info.eShellCommand = SCommandLineInfo::fileOpen;
     }
     if (info.eShellCommand == SCommandLineInfo::filePrintTo && parameters.size() > 1)
-        info.strPrinterName = parameters[1];
+        info.strPrinterName = QString::fromLocal8Bit(parameters[1]);
     return info;
+}
+
+SCommandLineInfo ParseCommandLine(const QStringList& arguments)
+{
+    return ParseCommandLine(NativeArguments(arguments));
 }
 
 // The images and the help page live in the shell's library, whose
@@ -75,6 +91,11 @@ CLCApp::~CLCApp()
 
 bool CLCApp::InitInstance(const QStringList& arguments, bool bShow)
 {
+    return InitInstance(NativeArguments(arguments), bShow);
+}
+
+bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
+{
     m_pDocument.reset(new CLCDoc(m_Prompts));
     m_pMainFrame.reset(new CMainFrame(*m_pDocument, *m_pRouter));
     m_pDocument->RegisterCommands(*m_pRouter);
@@ -92,7 +113,7 @@ bool CLCApp::InitInstance(const QStringList& arguments, bool bShow)
         if (!m_pDocument->OnNewDocument())
             return false;
     }
-    else if (info.strFileName.isEmpty() || !OpenDocumentFile(*m_pDocument, info.strFileName))
+    else if (info.fileName.isEmpty() || !OpenDocumentFile(*m_pDocument, info.fileName))
     {
         return false;
     }

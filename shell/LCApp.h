@@ -2,6 +2,8 @@
 // The application: one document, one main frame with its two views, the
 // command line, and the application's own commands (New, Open).
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -15,13 +17,19 @@ class CPromptService;
 
 // What the command line asks for: a new document, a file to open, or a
 // file to print (on the default printer, or on the one named) and end.
+// The file is the argument's bytes as the system gave them: a name need
+// not be UTF-8.
 struct SCommandLineInfo
 {
     enum EShellCommand { fileNew, fileOpen, filePrint, filePrintTo };
     EShellCommand eShellCommand = fileNew;
-    QString strFileName;
+    QByteArray fileName;
+    QString strFileName;    // the file's name as it reads
     QString strPrinterName;
 };
+SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments);
+// The same from decoded arguments; a name that reads with U+FFFD is looked
+// up in its folder (see NativePathOf).
 SCommandLineInfo ParseCommandLine(const QStringList& arguments);
 
 class CLCApp : public QObject
@@ -35,6 +43,10 @@ public:
     // Builds the document and the frame, processes the command line (the
     // arguments after the program's name) and shows the window; false when
     // the program should end at once, with ExitCode() as its status.
+    // The arguments are the bytes of argv (after QApplication took its own).
+    bool InitInstance(const QList<QByteArray>& arguments, bool bShow = true);
+    // The same from decoded arguments; a name that reads with U+FFFD is
+    // looked up in its folder (see NativePathOf).
     bool InitInstance(const QStringList& arguments, bool bShow = true);
     int ExitCode() const { return m_nExitCode; }
 

@@ -8,7 +8,6 @@
 #include "translate/TranslateFlows.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QThread>
@@ -31,6 +30,7 @@ const char kAssembleWriteFailure[] = "Unexpected error writing output file";
 const char kConvertReadFailure[] = "Unable to open file for reading";
 const char kConvertWriteFailure[] = "Unable to open file for writing";
 const char kErrorCaption[] = "Error";
+const char kInvalidFilename[] = "Invalid filename.";
 
 bool HasSourceExtension(const QString& strPath)
 {
@@ -71,18 +71,18 @@ bool CLCDoc::OnNewDocument()
     return true;
 }
 
-bool CLCDoc::OnOpenDocument(const QString& strPath)
+bool CLCDoc::OnOpenDocument(const QByteArray& nativePath)
 {
-    if (!CDocument::OnOpenDocument(strPath))
+    if (!CDocument::OnOpenDocument(nativePath))
         return false;
     m_pErrorView->ResetContent();
     return true;
 }
 
-bool CLCDoc::DoSave(const QString& strPath, bool bReplace)
+bool CLCDoc::DoSave(const QByteArray& nativePath, bool bReplace)
 {
-    if (!strPath.isEmpty())
-        return CDocument::DoSave(strPath, bReplace);
+    if (!nativePath.isEmpty())
+        return CDocument::DoSave(nativePath, bReplace);
     SFileDialog dialog;
     dialog.bSave = true;
     dialog.strTitle = QString::fromLatin1(kSaveTitle);
@@ -92,20 +92,20 @@ bool CLCDoc::DoSave(const QString& strPath, bool bReplace)
         const std::optional<QString> chosen = Prompts().FileDialog(GetOwner(), dialog);
         if (!chosen)
             return false;
-        if (HasSourceExtension(*chosen))
-            return CDocument::DoSave(*chosen, bReplace);
-        SMessageBox box;
-        box.strCaption = QString::fromLatin1(kExtensionCaption);
-        box.strText = QString::fromLatin1(kExtensionWarning);
-        box.eButtons = EPromptButtons::YesNo;
-        if (Prompts().MessageBox(GetOwner(), box) == EPromptAnswer::Yes)
-            return CDocument::DoSave(*chosen, bReplace);
+        bool bSave = HasSourceExtension(*chosen);
+        if (!bSave)
+        {
+            SMessageBox box;
+            box.strCaption = QString::fromLatin1(kExtensionCaption);
+            box.strText = QString::fromLatin1(kExtensionWarning);
+            box.eButtons = EPromptButtons::YesNo;
+            bSave = Prompts().MessageBox(GetOwner(), box) == EPromptAnswer::Yes;
+        }
+        if (!bSave)
+            continue;
+        const std::optional<QByteArray> chosenPath = ChosenNativePath(*chosen, QString::fromLatin1(kInvalidFilename));
+        return chosenPath && CDocument::DoSave(*chosenPath, bReplace);
     }
-}
-
-std::string CLCDoc::PathBytes() const
-{
-    return QFile::encodeName(GetPathName()).toStdString();
 }
 
 bool CLCDoc::PrepareTranslate()
@@ -154,7 +154,7 @@ void CLCDoc::OnAssemble()
 {
     if (PrepareTranslate())
     {
-        AssembleFile(*this, PathBytes());
+        AssembleFile(*this, GetNativePath().toStdString());
         EndTranslate();
     }
     ShowTranslateFailure(kAssembleReadFailure, kAssembleWriteFailure);
@@ -164,7 +164,7 @@ void CLCDoc::OnConvert(int nID)
 {
     if (PrepareTranslate())
     {
-        ConvertFile(*this, PathBytes(), nID == ID_TRANSLATE_CONVERT_BASE16 ? 16 : 2);
+        ConvertFile(*this, GetNativePath().toStdString(), nID == ID_TRANSLATE_CONVERT_BASE16 ? 16 : 2);
         EndTranslate();
     }
     ShowTranslateFailure(kConvertReadFailure, kConvertWriteFailure);
@@ -192,7 +192,7 @@ void CLCDoc::RegisterCommands(CCommandRouter& router)
 {
     const auto update = [this](CCmdUI& cmdUI) { OnUpdateTranslate(cmdUI); };
     router.SetHandler(ID_FILE_SAVE, [this] { DoFileSave(); });
-    router.SetHandler(ID_FILE_SAVE_AS, [this] { DoSave(QString()); });
+    router.SetHandler(ID_FILE_SAVE_AS, [this] { DoSave(QByteArray()); });
     router.SetHandler(ID_TRANSLATE_CONVERT_BASE2, [this] { OnConvert(ID_TRANSLATE_CONVERT_BASE2); }, update);
     router.SetHandler(ID_TRANSLATE_CONVERT_BASE16, [this] { OnConvert(ID_TRANSLATE_CONVERT_BASE16); }, update);
     router.SetHandler(ID_TRANSLATE_ASSEMBLE, [this] { OnAssemble(); }, update);

@@ -27,8 +27,8 @@ public:
 
     bool Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
-    bool OnOpenDocument(const QString& strPath) override;
-    bool DoSave(const QString& strPath, bool bReplace = true) override;
+    bool OnOpenDocument(const QByteArray& nativePath) override;
+    bool DoSave(const QByteArray& nativePath, bool bReplace = true) override;
 
     // The translate commands.
     bool PrepareTranslate();
@@ -53,7 +53,6 @@ protected:
 private:
     void EndTranslate();
     void ShowTranslateFailure(const char* pszReadFailure, const char* pszWriteFailure);
-    std::string PathBytes() const;
 
     // The errors of the running command, for the editor's markers.
     std::vector<std::pair<int, std::string>> m_TranslateErrors;

@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -303,6 +304,15 @@ void CMainFrame::SetWindowText(const QString& strCaption)
 void CMainFrame::OnUpdateFrameTitle()
 {
     SetWindowText(QString::fromLatin1(kAppName) + QStringLiteral(" - ") + m_Document.GetTitle());
+}
+
+void CMainFrame::changeEvent(QEvent* pEvent)
+{
+    QMainWindow::changeEvent(pEvent);
+    // Once the activation is over, so that the box that may follow is not
+    // shown from inside the window system's event.
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, [this] { m_Document.CheckFileChangedOnDisk(); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)

@@ -72,6 +72,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    // Becoming the active window again looks at the file on disk.
+    void changeEvent(QEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:

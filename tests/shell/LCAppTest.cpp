@@ -5,11 +5,14 @@
 #include "platform/CommandIds.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <cstdio>
 
 Q_DECLARE_METATYPE(ECommandId)
 
@@ -125,6 +128,59 @@ private slots:
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
         QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Failed to open document."));
         QVERIFY(!m_pShell->m_Prompts.m_Boxes[0].strDetail.isEmpty());
+        QVERIFY(!m_pShell->Frame().isVisible());
+    }
+
+    void commandLineNameThatIsNotUtf8OpensThatFile_data()
+    {
+        QTest::addColumn<bool>("bDecoded");
+        QTest::newRow("the argument's bytes") << false;
+        // As QApplication::arguments() gives it, with U+FFFD in its place.
+        QTest::newRow("the argument decoded") << true;
+    }
+    void commandLineNameThatIsNotUtf8OpensThatFile()
+    {
+        QFETCH(bool, bDecoded);
+        const QByteArray path = QFile::encodeName(m_pShell->m_Folder.path()) + "/lat\xE9.asm";
+        // Written by its bytes: a QString cannot hold the name.
+        FILE* pFile = std::fopen(path.constData(), "wb");
+        QVERIFY(pFile != nullptr);
+        std::fwrite(kProgram.constData(), 1, size_t(kProgram.size()), pFile);
+        std::fclose(pFile);
+        QVERIFY(bDecoded ? m_pShell->Start({QFile::decodeName(path)}) : m_pShell->StartNative({path}));
+        QCOMPARE(m_pShell->Doc().GetNativePath(), path);
+        QCOMPARE(Text(), kProgram);
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - lat\uFFFD.asm"));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+    }
+
+    void commandLineKeepsTheArgumentsBytes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("strPrinterName");
+        QTest::newRow("open") << QList<QByteArray>({"lat\xE9.asm"}) << QByteArray("lat\xE9.asm") << QString();
+        QTest::newRow("print") << QList<QByteArray>({"-p", "d\xE9r/prog.asm"}) << QByteArray("d\xE9r/prog.asm")
+                               << QString();
+        QTest::newRow("print to") << QList<QByteArray>({"-pt", "lat\xE9.asm", "Office"}) << QByteArray("lat\xE9.asm")
+                                  << QStringLiteral("Office");
+    }
+    void commandLineKeepsTheArgumentsBytes()
+    {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, strPrinterName);
+        const SCommandLineInfo info = ParseCommandLine(arguments);
+        QCOMPARE(info.fileName, fileName);
+        QCOMPARE(info.strPrinterName, strPrinterName);
+    }
+
+    void deviceOnTheCommandLineEndsStartUpAtOnce()
+    {
+        QVERIFY(!m_pShell->StartNative({"/dev/zero"}));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Failed to open document."));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("not a regular file (a character device)"));
         QVERIFY(!m_pShell->Frame().isVisible());
     }
 

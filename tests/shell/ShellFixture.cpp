@@ -7,7 +7,17 @@
 bool CShellFixture::Start(const QStringList& arguments)
 {
     m_pApp.reset(new CLCApp(m_Prompts));
-    const bool bStarted = m_pApp->InitInstance(arguments, false);
+    return ShowStarted(m_pApp->InitInstance(arguments, false));
+}
+
+bool CShellFixture::StartNative(const QList<QByteArray>& arguments)
+{
+    m_pApp.reset(new CLCApp(m_Prompts));
+    return ShowStarted(m_pApp->InitInstance(arguments, false));
+}
+
+bool CShellFixture::ShowStarted(bool bStarted)
+{
     Doc().m_nPauseMilliseconds = 0;
     if (bStarted)
     {

@@ -21,6 +21,8 @@ class CShellFixture
 public:
     // Starts the program with the arguments; false when start-up failed.
     bool Start(const QStringList& arguments = {});
+    // The same with the arguments' bytes, as the system gives them.
+    bool StartNative(const QList<QByteArray>& arguments);
 
     CScriptedPrompts m_Prompts;
     std::unique_ptr<CLCApp> m_pApp;
@@ -42,4 +44,8 @@ public:
     void Type(const QString& strText) const;
     // Clicks, then double-clicks, a row of the message list.
     void DoubleClickMessage(int nRow) const;
+
+private:
+    // Shows the window of a program that started, as start-up does.
+    bool ShowStarted(bool bStarted);
 };

@@ -1,0 +1,504 @@
+// The document and the file on disk: names that are not UTF-8 (in the file
+// name or in a folder's) opened, saved and translated as exactly that file;
+// a file changed by another program is neither overwritten nor left
+// unnoticed; devices, FIFOs and sockets are refused before anything is read.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(EPromptAnswer)
+
+namespace
+{
+const QByteArray kClean = "        .ORIG x3000\n        HALT\n        .END\n";
+const QByteArray kRows = "0011000000000000\n0101000000100000\n";
+const QByteArray kDecoy = "a file whose name reads the same\n";
+// The bytes a replacement character is made of in UTF-8.
+const QByteArray kReplacement = "\xEF\xBF\xBD";
+
+bool WriteNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool bWritten = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && bWritten;
+}
+
+QByteArray ReadNative(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(missing)";
+    char buffer[4096];
+    ssize_t nRead;
+    while ((nRead = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, qsizetype(nRead));
+    ::close(fd);
+    return bytes;
+}
+
+// The entries of a folder as the system names them, sorted.
+QList<QByteArray> EntriesOf(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* pFolder = ::opendir(folder.constData()))
+    {
+        while (const dirent* pEntry = ::readdir(pFolder))
+            if (qstrcmp(pEntry->d_name, ".") != 0 && qstrcmp(pEntry->d_name, "..") != 0)
+                names << QByteArray(pEntry->d_name);
+        ::closedir(pFolder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets the file's modification time exactly.
+bool SetModified(const QByteArray& path, time_t nSeconds, long nNanoseconds)
+{
+    const struct timespec times[2] = {{nSeconds, nNanoseconds}, {nSeconds, nNanoseconds}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+bool ModifiedTime(const QByteArray& path, struct timespec& time)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    time = info.st_mtim;
+    return true;
+}
+
+// Ends the test program when an open that should be refused at once is
+// still running after ten seconds: a hang fails instead of stalling CI.
+class CWatchdog
+{
+public:
+    explicit CWatchdog(const char* pszWhat)
+        : m_Thread([this, pszWhat] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (m_Done.wait_for(lock, std::chrono::seconds(10), [this] { return m_bDone; }))
+                  return;
+              std::fprintf(stderr, "FAIL: %s did not end within ten seconds\n", pszWhat);
+              std::_Exit(2);
+          })
+    {
+    }
+    ~CWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bDone = true;
+        }
+        m_Done.notify_one();
+        m_Thread.join();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Done;
+    bool m_bDone = false;
+    std::thread m_Thread;
+};
+
+// A socket bound to a path, closed (and its entry left) when this goes.
+class CBoundSocket
+{
+public:
+    explicit CBoundSocket(const QByteArray& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (m_fd < 0 || size_t(path.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        m_bBound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~CBoundSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool IsBound() const { return m_bBound; }
+
+private:
+    int m_fd;
+    bool m_bBound = false;
+};
+} // namespace
+
+class FileOnDiskTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CShellFixture> m_pShell;
+
+    CLCDoc& Doc() const { return m_pShell->Doc(); }
+    CScriptedPrompts& Prompts() const { return m_pShell->m_Prompts; }
+    QByteArray Folder() const { return QFile::encodeName(m_pShell->m_Folder.path()); }
+    QByteArray Native(const QByteArray& name) const { return Folder() + '/' + name; }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const SMessageBox& box : Prompts().m_Boxes)
+            texts << box.strText;
+        return texts;
+    }
+
+    // The file at the native path, written with a time of its own, and
+    // opened; its text, title and path checked.
+    void OpenNative(const QByteArray& path, const QByteArray& bytes)
+    {
+        QVERIFY(WriteNative(path, bytes));
+        QVERIFY(SetModified(path, 1700000000, 500));
+        QVERIFY(OpenDocumentFile(Doc(), path));
+        QCOMPARE(Doc().GetNativePath(), path);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), bytes);
+        QCOMPARE(Doc().GetTitle(), QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+    }
+
+    void AppendText(const QByteArray& text) const
+    {
+        m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(text.size()), text.constData());
+    }
+
+    // Another window takes the focus, then the main window gets it back.
+    void Reactivate()
+    {
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        m_pShell->Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_pShell->Frame()));
+        // The look at the disk runs once the activation is over.
+        QTest::qWait(20);
+    }
+
+    // Another program writes the file: other bytes, and a time of its own.
+    void ChangeOnDisk(const QByteArray& bytes, long nNanoseconds = 0)
+    {
+        QVERIFY(WriteNative(Doc().GetNativePath(), bytes));
+        QVERIFY(SetModified(Doc().GetNativePath(), 1700000000, nNanoseconds));
+    }
+
+private slots:
+    void init()
+    {
+        m_pShell.reset(new CShellFixture);
+        QVERIFY(m_pShell->Start());
+    }
+    void cleanup() { m_pShell.reset(); }
+
+    // Names not UTF-8.
+
+    void nameNotUtf8IsOpenedSavedAndTranslatedAsThatFile_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<int>("nCommand");
+        QTest::newRow("assemble, file name") << QByteArray() << QByteArray("lat\xE9.asm") << kClean
+                                             << QByteArray("; saved\n") << int(ID_TRANSLATE_ASSEMBLE);
+        QTest::newRow("assemble, folder name") << QByteArray("d\xE9r") << QByteArray("prog.asm") << kClean
+                                               << QByteArray("; saved\n") << int(ID_TRANSLATE_ASSEMBLE);
+        QTest::newRow("convert, file name") << QByteArray() << QByteArray("lat\xE9.bin") << kRows
+                                            << QByteArray("1111000000100101\n") << int(ID_TRANSLATE_CONVERT_BASE2);
+        QTest::newRow("convert, folder name") << QByteArray("d\xE9r") << QByteArray("rows.bin") << kRows
+                                              << QByteArray("1111000000100101\n") << int(ID_TRANSLATE_CONVERT_BASE2);
+    }
+    void nameNotUtf8IsOpenedSavedAndTranslatedAsThatFile()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, edit);
+        QFETCH(int, nCommand);
+        // Beside it, the name it reads as, spelt with a real U+FFFD: what a
+        // path carried as a QString would reach instead.
+        QByteArray decoyFolder = folder;
+        QByteArray decoyName = name;
+        (folder.isEmpty() ? decoyName : decoyFolder).replace("\xE9", kReplacement);
+        QByteArray base = Folder();
+        QByteArray decoyBase = Folder();
+        if (!folder.isEmpty())
+        {
+            base += '/' + folder;
+            decoyBase += '/' + decoyFolder;
+            QVERIFY(::mkdir(base.constData(), 0755) == 0);
+            QVERIFY(::mkdir(decoyBase.constData(), 0755) == 0);
+        }
+        const QByteArray path = base + '/' + name;
+        const QByteArray decoy = decoyBase + '/' + decoyName;
+        QVERIFY(WriteNative(decoy, kDecoy));
+
+        OpenNative(path, bytes);
+        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + QFile::decodeName(name));
+        AppendText(edit);
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(ReadNative(path), bytes + edit);
+        QVERIFY(!Doc().IsModified());
+
+        QVERIFY(m_pShell->Router().Execute(nCommand));
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(Doc().m_nErrors, 0);
+        const QByteArray stem = path.left(path.lastIndexOf('.'));
+        QVERIFY(ReadNative(stem + ".obj").startsWith(QByteArray("\x30\x00", 2)));
+        QCOMPARE(ReadNative(decoy), kDecoy);
+        QCOMPARE(ReadNative(decoy.left(decoy.lastIndexOf('.')) + ".obj"), QByteArray("(missing)"));
+    }
+
+    void nameChosenInADialogIsTheFileItStandsFor_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("others");
+        QTest::addColumn<bool>("bFound");
+        QTest::newRow("only one name reads so") << QList<QByteArray>({QByteArray("lat\xE8.txt")}) << true;
+        QTest::newRow("a name with U+FFFD reads the same")
+            << QList<QByteArray>({QByteArray("lat") + kReplacement + ".asm"}) << false;
+        QTest::newRow("another name not UTF-8 reads the same") << QList<QByteArray>({QByteArray("lat\xE8.asm")})
+                                                               << false;
+    }
+    void nameChosenInADialogIsTheFileItStandsFor()
+    {
+        QFETCH(QList<QByteArray>, others);
+        QFETCH(bool, bFound);
+        const QByteArray path = Native("lat\xE9.asm");
+        QVERIFY(WriteNative(path, kClean));
+        for (const QByteArray& other : others)
+            QVERIFY(WriteNative(Native(other), kDecoy));
+        // The dialog hands back the name as Qt reads it.
+        Prompts().m_FileNames = {QFile::decodeName(path)};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        if (!bFound)
+        {
+            // Which of them was meant cannot be told: none is opened.
+            QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
+            QCOMPARE(Doc().GetTitle(), QStringLiteral("Untitled"));
+            return;
+        }
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(Doc().GetNativePath(), path);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+
+        // Save As onto another name that is not UTF-8, chosen in the dialog.
+        const QByteArray target = Native("n\xE9w.asm");
+        QVERIFY(WriteNative(target, "old\n"));
+        Prompts().m_FileNames = {QFile::decodeName(target)};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE_AS));
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(ReadNative(target), kClean);
+        QCOMPARE(Doc().GetNativePath(), target);
+        QCOMPARE(ReadNative(Native(others[0])), kDecoy);
+    }
+
+    // Changes made by another program.
+
+    void saveOverAFileChangedOnDiskAsksFirst_data()
+    {
+        QTest::addColumn<QByteArray>("change");
+        QTest::addColumn<bool>("bSameSize");
+        QTest::addColumn<bool>("bReplace");
+        QTest::newRow("written again") << QByteArray("; written by another program\n") << false << false;
+        QTest::newRow("same size, only the time differs") << kClean << true << false;
+        QTest::newRow("replaced by another file with the same size and time") << kClean << true << true;
+    }
+    void saveOverAFileChangedOnDiskAsksFirst()
+    {
+        QFETCH(QByteArray, change);
+        QFETCH(bool, bSameSize);
+        QFETCH(bool, bReplace);
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        if (bReplace)
+        {
+            // Renamed over it: another inode with the same size and time.
+            const QByteArray other = Native("other");
+            QVERIFY(WriteNative(other, change));
+            QVERIFY(SetModified(other, 1700000000, 500));
+            QVERIFY(::rename(other.constData(), path.constData()) == 0);
+        }
+        else
+        {
+            // Only a nanosecond apart when the size is the same.
+            ChangeOnDisk(change, bSameSize ? 501 : 0);
+        }
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::Yes};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("prog.asm has been changed by another program. Overwrite it?")}));
+        const SMessageBox& box = Prompts().m_Boxes[0];
+        QCOMPARE(box.eButtons, EPromptButtons::YesNo);
+        QCOMPARE(box.eDefault, std::optional<EPromptAnswer>(EPromptAnswer::No));
+        QCOMPARE(ReadNative(path), kClean + "; mine\n");
+        QVERIFY(!Doc().IsModified());
+
+        // What was saved is the file's version now: no second question.
+        AppendText("; more\n");
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        QCOMPARE(ReadNative(path), kClean + "; mine\n; more\n");
+    }
+
+    void noAtTheOverwriteQuestionKeepsTheOtherProgramsBytes()
+    {
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        ChangeOnDisk("theirs\n");
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(!Doc().DoFileSave());
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        QCOMPARE(ReadNative(path), QByteArray("theirs\n"));
+        QVERIFY(Doc().IsModified());
+        QVERIFY(m_pShell->Frame().GetWindowText().endsWith(QStringLiteral(" *")));
+        // A translate command that must save first does not run either.
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+        QVERIFY(m_pShell->Messages().isEmpty());
+        QCOMPARE(EntriesOf(Folder()), QList<QByteArray>({"prog.asm"}));
+    }
+
+    void unchangedFileIsSavedWithoutAQuestion()
+    {
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        // Read by another program: the access time changes, nothing else.
+        QCOMPARE(ReadNative(path), kClean);
+        for (int i = 0; i < 2; ++i)
+        {
+            AppendText("; mine\n");
+            QVERIFY(Doc().DoFileSave());
+        }
+        QCOMPARE(BoxTexts(), QStringList());
+        QCOMPARE(ReadNative(path), kClean + "; mine\n; mine\n");
+    }
+
+    void activationOffersToReloadAChangedFile_data()
+    {
+        QTest::addColumn<bool>("bModified");
+        QTest::addColumn<EPromptAnswer>("eAnswer");
+        QTest::newRow("unmodified, yes") << false << EPromptAnswer::Yes;
+        QTest::newRow("unmodified, no") << false << EPromptAnswer::No;
+        QTest::newRow("modified, yes") << true << EPromptAnswer::Yes;
+        QTest::newRow("modified, no") << true << EPromptAnswer::No;
+    }
+    void activationOffersToReloadAChangedFile()
+    {
+        QFETCH(bool, bModified);
+        QFETCH(EPromptAnswer, eAnswer);
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        if (bModified)
+            AppendText("; mine\n");
+        const QByteArray before = m_pShell->Edit().GetTextBytes();
+        ChangeOnDisk("theirs\n");
+        Prompts().m_Answers = {eAnswer};
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        const SMessageBox& box = Prompts().m_Boxes[0];
+        QVERIFY2(box.strText.startsWith(QStringLiteral("prog.asm has been changed by another program. Reload it?")),
+                 qPrintable(box.strText));
+        QCOMPARE(box.strText.contains(QStringLiteral("lost")), bModified);
+        QCOMPARE(box.eButtons, EPromptButtons::YesNo);
+        QCOMPARE(box.eDefault, std::optional<EPromptAnswer>(bModified ? EPromptAnswer::No : EPromptAnswer::Yes));
+        if (eAnswer == EPromptAnswer::Yes)
+        {
+            QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("theirs\n"));
+            QVERIFY(!Doc().IsModified());
+            QCOMPARE(Doc().GetNativePath(), path);
+        }
+        else
+        {
+            QCOMPARE(m_pShell->Edit().GetTextBytes(), before);
+            QCOMPARE(Doc().IsModified(), bModified);
+        }
+        // Asked once for a change; a further change is asked about again.
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        ChangeOnDisk("theirs again\n", 7);
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+    }
+
+    void activationWithTheFileUnchangedAsksNothing()
+    {
+        OpenNative(Native("prog.asm"), kClean);
+        AppendText("; mine\n");
+        QVERIFY(Doc().DoFileSave());
+        Reactivate();
+        QCOMPARE(BoxTexts(), QStringList());
+    }
+
+    // Files that are not regular files.
+
+    void deviceFifoAndSocketAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("strReason");
+        QTest::newRow("/dev/zero") << QByteArray("/dev/zero") << QStringLiteral("not a regular file (a character device)");
+        QTest::newRow("/dev/urandom") << QByteArray("/dev/urandom") << QStringLiteral("not a regular file (a character device)");
+        QTest::newRow("FIFO") << QByteArray("fifo") << QStringLiteral("not a regular file (a FIFO)");
+        QTest::newRow("socket") << QByteArray("socket") << QStringLiteral("not a regular file (a socket)");
+    }
+    void deviceFifoAndSocketAreRefusedAtOnce()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, strReason);
+        OpenNative(Native("before.asm"), kClean);
+        std::unique_ptr<CBoundSocket> pSocket;
+        if (path == "fifo")
+        {
+            path = Native(path);
+            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+        }
+        else if (path == "socket")
+        {
+            // A socket's path must be short: bound in the working folder.
+            const QString strWorking = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(m_pShell->m_Folder.path()));
+            pSocket.reset(new CBoundSocket(path));
+            QDir::setCurrent(strWorking);
+            QVERIFY(pSocket->IsBound());
+            path = Native(path);
+        }
+        bool bOpened;
+        {
+            CWatchdog watchdog("opening a file that is not a regular file");
+            bOpened = OpenDocumentFile(Doc(), path);
+        }
+        QVERIFY(!bOpened);
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strReason);
+        QCOMPARE(Doc().GetNativePath(), Native("before.asm"));
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+        QVERIFY(!Doc().IsModified());
+    }
+};
+
+QTEST_MAIN(FileOnDiskTest)
+#include "FileOnDiskTest.moc"
