@@ -4,7 +4,10 @@
 #include "StatementKind.h"
 #include "sink/MessageSink.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -118,21 +121,18 @@ void CAssembler::RunPass2()
         statement.Resolve();
 }
 
-bool CAssembler::WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath)
+bool CAssembler::WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath,
+                                  SFileFailure* pFailure)
 {
-    // An output that is the source itself (a source called prog.bin, say)
-    // counts as one that cannot be opened, so the source is never replaced.
-    const auto open = [&](COutputFile& file, const char* pszExtension, bool bText) {
-        const std::string strPath = strBasePath + pszExtension;
-        return !IsSameFile(strPath, strSourcePath) && file.Open(strPath, bText);
-    };
-    COutputFile obj, bin, hex, sym, lst;
-    // All five are created, even when one of them cannot be.
-    bool bOk = open(obj, ".obj", false);
-    bOk = open(bin, ".bin", true) && bOk;
-    bOk = open(hex, ".hex", true) && bOk;
-    bOk = open(sym, ".sym", true) && bOk;
-    bOk = open(lst, ".lst", true) && bOk;
+    COutputSet outputs;
+    COutputFile& obj = outputs.Add(strBasePath + ".obj", false);
+    COutputFile& bin = outputs.Add(strBasePath + ".bin", true);
+    COutputFile& hex = outputs.Add(strBasePath + ".hex", true);
+    COutputFile& sym = outputs.Add(strBasePath + ".sym", true);
+    COutputFile& lst = outputs.Add(strBasePath + ".lst", true);
+    // Every output is checked before any is touched, and none is replaced
+    // before all five are complete.
+    bool bOk = outputs.Open(strSourcePath);
     if (bOk)
     {
         try
@@ -145,16 +145,27 @@ bool CAssembler::WriteOutputFiles(const std::string& strBasePath, const std::str
                 statement.WriteListing(lst);
             }
             WriteSymbolFile(sym);
+            bOk = outputs.Commit();
         }
-        catch (...)
+        catch (const CWriteFailure&)
         {
             bOk = false;
         }
+        catch (const std::bad_alloc&)
+        {
+            // The words of a statement are made as they are written.
+            outputs.Discard();
+            if (pFailure != nullptr)
+                *pFailure = {obj.Path(), std::strerror(ENOMEM)};
+            return false;
+        }
     }
-    // Closing writes what is still buffered, so a full disk can show here.
-    COutputFile* const closeOrder[] = {&lst, &sym, &obj, &bin, &hex};
-    for (COutputFile* pFile : closeOrder)
-        bOk = pFile->Close() && bOk;
+    if (!bOk)
+    {
+        if (pFailure != nullptr)
+            *pFailure = outputs.Failure();
+        outputs.Discard();
+    }
     return bOk;
 }
 

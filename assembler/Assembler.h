@@ -14,6 +14,7 @@
 #include <vector>
 
 class COutputFile;
+struct SFileFailure;
 
 class CAssembler : public CStatementSink
 {
@@ -34,10 +35,12 @@ public:
     const std::string& FindLabelAt(int nAddress) const;
 
     void RunPass2();
-    // Writes NAME.obj, .bin, .hex, .sym and .lst for the base path NAME;
-    // false when any of them could not be opened or written. None of them
-    // may replace the source file, when one is named.
-    bool WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath = "");
+    // Writes NAME.obj, .bin, .hex, .sym and .lst for the base path NAME,
+    // all five whole or none; false when any of them could not be written,
+    // with the file and the reason in *pFailure. None of them may replace
+    // the source file, when one is named, or another of them.
+    bool WriteOutputFiles(const std::string& strBasePath, const std::string& strSourcePath = "",
+                          SFileFailure* pFailure = nullptr);
     void WriteSymbolFile(COutputFile& file) const;
 
     // Room for a statement's text, kept as long as the assembler.

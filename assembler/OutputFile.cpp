@@ -1,64 +1,341 @@
 #include "OutputFile.h"
 
-#include <cstring>
+#include "sink/MessageSink.h"
 
-#ifndef _WIN32
+#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
+#include <chrono>
+#include <cstring>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
+namespace
+{
+// The system calls, in the few forms the two platforms differ in.
+#ifdef _WIN32
+using SFileInfo = struct _stat64;
+int GetInfo(const std::string& strPath, SFileInfo& info) { return _stat64(strPath.c_str(), &info); }
+bool IsFolder(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
+bool IsRegular(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+int CreateNew(const std::string& strPath, bool bText)
+{
+    return _open(strPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (bText ? _O_TEXT : _O_BINARY),
+                 _S_IREAD | _S_IWRITE);
+}
+int OpenExisting(const std::string& strPath, bool bText)
+{
+    return _open(strPath.c_str(), _O_WRONLY | (bText ? _O_TEXT : _O_BINARY));
+}
+long long WriteSome(int fd, const char* pData, std::size_t nLength)
+{
+    const unsigned nPart = nLength > (1u << 30) ? (1u << 30) : static_cast<unsigned>(nLength);
+    return _write(fd, pData, nPart);
+}
+// Text mode writes more bytes than it is given: the file's length is where
+// its position is.
+bool CutAtPosition(int fd) { return _chsize_s(fd, _lseeki64(fd, 0, SEEK_CUR)) == 0; }
+int CloseFile(int fd) { return _close(fd); }
+int RemoveFile(const char* pszPath) { return _unlink(pszPath); }
+// rename does not replace an existing file on Windows.
+bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget)
+{
+    if (MoveFileExA(strTemporary.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+}
+#else
+using SFileInfo = struct stat;
+int GetInfo(const std::string& strPath, SFileInfo& info) { return ::lstat(strPath.c_str(), &info); }
+bool IsFolder(const SFileInfo& info) { return S_ISDIR(info.st_mode); }
+bool IsRegular(const SFileInfo& info) { return S_ISREG(info.st_mode); }
+// 0666 before the umask, as any new file gets.
+int CreateNew(const std::string& strPath, bool)
+{
+    return ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+int OpenExisting(const std::string& strPath, bool)
+{
+    return ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+}
+long long WriteSome(int fd, const char* pData, std::size_t nLength)
+{
+    return ::write(fd, pData, nLength);
+}
+bool CutAtPosition(int fd)
+{
+    const off_t nLength = ::lseek(fd, 0, SEEK_CUR);
+    return nLength >= 0 && ::ftruncate(fd, nLength) == 0;
+}
+int CloseFile(int fd) { return ::close(fd); }
+int RemoveFile(const char* pszPath) { return ::unlink(pszPath); }
+bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget)
+{
+    return ::rename(strTemporary.c_str(), strTarget.c_str()) == 0;
+}
+#endif
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::string FolderOf(const std::string& strPath)
+{
+#ifdef _WIN32
+    const std::size_t nSlash = strPath.find_last_of("\\/");
+#else
+    const std::size_t nSlash = strPath.rfind('/');
+#endif
+    return nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
+}
+
+// The file a path names once symbolic links are followed: a link is
+// written through, and stays a link. A link that names nothing yet gives
+// the path the new file will have. False with the system's error.
+bool FollowLinks(const std::string& strPath, std::string& strTarget, int& nError)
+{
+    strTarget = strPath;
+#ifndef _WIN32
+    for (int nHops = 0; nHops < 40; ++nHops)
+    {
+        struct stat info;
+        if (::lstat(strTarget.c_str(), &info) != 0)
+        {
+            nError = errno;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(info.st_mode))
+            return true;
+        std::string strLink(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t nLength = ::readlink(strTarget.c_str(), &strLink[0], strLink.size());
+        if (nLength < 0)
+        {
+            nError = errno;
+            return false;
+        }
+        // A link that grew since it was looked at is read again.
+        if (static_cast<std::size_t>(nLength) == strLink.size())
+            continue;
+        strLink.resize(static_cast<std::size_t>(nLength));
+        strTarget = strLink[0] == '/' ? strLink : FolderOf(strTarget) + strLink;
+    }
+    nError = ELOOP;
+    return false;
+#else
+    (void)nError;
+    return true;
+#endif
+}
+
+// The temporary files that exist, so that RemoveTemporaryOutputs can find
+// them from a signal handler: fixed slots, no allocation, no locks. This is
+// process-wide by nature; a slot is taken while a temporary file exists and
+// given back when it is renamed or removed.
+constexpr int kSlots = 16;
+constexpr std::size_t kSlotPathSize = 4096;
+enum : int { kSlotFree = 0, kSlotFilling = 1, kSlotInUse = 2 };
+struct STemporarySlot
+{
+    std::atomic<int> nState{kSlotFree};
+    char szPath[kSlotPathSize];
+};
+STemporarySlot g_Temporaries[kSlots];
+
+// A slot holding the path, or -1 when none is free or the path is too long
+// (the file is then not removed at a signal).
+int TakeSlot(const std::string& strPath)
+{
+    if (strPath.size() >= kSlotPathSize)
+        return -1;
+    for (int i = 0; i < kSlots; ++i)
+    {
+        int nFree = kSlotFree;
+        if (!g_Temporaries[i].nState.compare_exchange_strong(nFree, kSlotFilling))
+            continue;
+        std::memcpy(g_Temporaries[i].szPath, strPath.c_str(), strPath.size() + 1);
+        g_Temporaries[i].nState.store(kSlotInUse);
+        return i;
+    }
+    return -1;
+}
+
+void GiveBackSlot(int& nSlot)
+{
+    if (nSlot >= 0)
+        g_Temporaries[nSlot].nState.store(kSlotFree);
+    nSlot = -1;
+}
+
+// Six letters or digits that differ from call to call and from process to
+// process.
+std::string UniqueSuffix()
+{
+    static std::atomic<unsigned long long> s_nCount{0};
+    unsigned long long nMix =
+        static_cast<unsigned long long>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+        (s_nCount.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+#ifndef _WIN32
+    nMix ^= static_cast<unsigned long long>(::getpid()) << 32;
+#endif
+    nMix ^= nMix >> 29;
+    nMix *= 0xBF58476D1CE4E5B9ull;
+    nMix ^= nMix >> 32;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string strSuffix(6, 'a');
+    for (char& c : strSuffix)
+    {
+        c = kLetters[nMix % 62];
+        nMix /= 62;
+    }
+    return strSuffix;
+}
+
+// Visible bytes of the output's name kept in the temporary's name: with the
+// dot before it and the suffix after it, the name stays well under the
+// 255 bytes a file name may have.
+constexpr std::size_t kNameKept = 200;
+} // namespace
+
+void RemoveTemporaryOutputs()
+{
+    for (STemporarySlot& slot : g_Temporaries)
+        if (slot.nState.load() == kSlotInUse)
+            RemoveFile(slot.szPath);
+}
+
+COutputFile::COutputFile(const std::string& strPath, bool bText) : m_strPath(strPath), m_bText(bText)
+{
+}
+
 COutputFile::~COutputFile()
 {
-    Close();
+    Discard();
 }
 
-#ifdef _WIN32
-
-bool COutputFile::Open(const std::string& strPath, bool bText)
+bool COutputFile::Check(std::string& strReason)
 {
-    Close();
-    m_pFile = std::fopen(strPath.c_str(), bText ? "w" : "wb");
-    // This object buffers; a second buffer in the C library would only
-    // delay where a failure is seen.
-    if (m_pFile != nullptr)
-        std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-    m_bOpen = m_pFile != nullptr;
-    m_bFailed = false;
-    m_nUsed = 0;
-    return m_bOpen;
-}
-
-bool COutputFile::WriteBuffer(std::size_t nLength)
-{
-    return std::fwrite(m_Buffer, 1, nLength, m_pFile) == nLength;
-}
-
-bool COutputFile::CloseFile()
-{
-    const bool bClosed = std::fclose(m_pFile) == 0;
-    m_pFile = nullptr;
-    return bClosed;
-}
-
+    m_nError = 0;
+    if (!FollowLinks(m_strPath, m_strTarget, m_nError))
+        return false;
+    SFileInfo info;
+    m_bExists = GetInfo(m_strTarget, info) == 0;
+    if (!m_bExists)
+    {
+#ifndef _WIN32
+        // Not there: it is known by its folder and its name.
+        const std::string strFolder = FolderOf(m_strTarget);
+        if (GetInfo(strFolder.empty() ? "." : strFolder, info) != 0)
+        {
+            m_nError = errno;
+            return false;
+        }
 #else
+        return true;
+#endif
+    }
+    else if (IsFolder(info))
+    {
+        m_nError = EISDIR;
+        return false;
+    }
+    else if (!IsRegular(info))
+    {
+        // Writing would block (a FIFO), vanish (a device) or fail.
+        strReason = NotRegularFileReason(static_cast<unsigned>(info.st_mode));
+        return false;
+    }
+#ifndef _WIN32
+    m_nOwner = info.st_uid;
+    m_nGroup = info.st_gid;
+#endif
+    m_nMode = static_cast<unsigned>(info.st_mode) & 07777;
+    m_nDevice = static_cast<unsigned long long>(info.st_dev);
+    m_nInode = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
 
-// A regular file is written over in place and cut to its new length when it
-// is closed, rather than emptied when it is opened: the file system then
-// keeps its blocks instead of freeing and allocating them again on every
-// run. Until Close the old bytes past the new ones may remain.
-bool COutputFile::Open(const std::string& strPath, bool)
+bool COutputFile::MayWrite()
 {
-    Close();
-    m_nFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    m_bOpen = m_nFile >= 0;
-    m_bFailed = false;
-    m_nUsed = 0;
-    m_nWritten = 0;
-    struct stat info;
-    m_bRegular = m_bOpen && ::fstat(m_nFile, &info) == 0 && S_ISREG(info.st_mode);
-    return m_bOpen;
+#ifndef _WIN32
+    // A file its owner made read-only is not replaced behind its back.
+    if (m_bExists && ::access(m_strTarget.c_str(), W_OK) != 0)
+    {
+        m_nError = errno;
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool COutputFile::SameFileAs(const COutputFile& other) const
+{
+#ifdef _WIN32
+    return m_strTarget == other.m_strTarget;
+#else
+    if (m_bExists != other.m_bExists || m_nDevice != other.m_nDevice || m_nInode != other.m_nInode)
+        return false;
+    if (m_bExists)
+        return true;
+    const std::size_t nName = FolderOf(m_strTarget).size();
+    const std::size_t nOtherName = FolderOf(other.m_strTarget).size();
+    return m_strTarget.compare(nName, std::string::npos, other.m_strTarget, nOtherName,
+                               std::string::npos) == 0;
+#endif
+}
+
+bool COutputFile::Create()
+{
+    const std::string strFolder = FolderOf(m_strTarget);
+    const std::string strName = m_strTarget.substr(strFolder.size(), kNameKept);
+    for (int nTry = 0; nTry < 100; ++nTry)
+    {
+        m_strTemporary = strFolder + "." + strName + "." + UniqueSuffix();
+        // Known before it exists, so that a signal that comes while it is
+        // made still finds it.
+        m_nSlot = TakeSlot(m_strTemporary);
+        m_nFile = CreateNew(m_strTemporary, m_bText);
+        if (m_nFile >= 0)
+            break;
+        m_nError = errno;
+        GiveBackSlot(m_nSlot);
+        m_strTemporary.clear();
+        if (m_nError != EEXIST)
+            break;
+    }
+    if (m_nFile < 0)
+    {
+        // No file can be made in the folder: an existing output that may be
+        // written is written over in place, and cut to length at the end.
+        if (!m_bExists || (m_nError != EACCES && m_nError != EPERM && m_nError != EROFS))
+            return false;
+        m_nFile = OpenExisting(m_strTarget, m_bText);
+        if (m_nFile < 0)
+        {
+            m_nError = errno;
+            return false;
+        }
+        return true;
+    }
+#ifndef _WIN32
+    if (m_bExists)
+    {
+        // The new file keeps the old one's owner and permissions where the
+        // system allows; a file of another owner becomes the writer's, and
+        // then keeps no set-user or set-group bit.
+        mode_t mode = static_cast<mode_t>(m_nMode);
+        if ((static_cast<long long>(::geteuid()) != m_nOwner || static_cast<long long>(::getegid()) != m_nGroup) &&
+            ::fchown(m_nFile, static_cast<uid_t>(m_nOwner), static_cast<gid_t>(m_nGroup)) != 0)
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        ::fchmod(m_nFile, mode);
+    }
+#endif
+    return true;
 }
 
 bool COutputFile::WriteBuffer(std::size_t nLength)
@@ -66,44 +343,18 @@ bool COutputFile::WriteBuffer(std::size_t nLength)
     const char* pData = m_Buffer;
     while (nLength > 0)
     {
-        const ssize_t nWritten = ::write(m_nFile, pData, nLength);
+        const long long nWritten = WriteSome(m_nFile, pData, nLength);
         if (nWritten < 0 && errno == EINTR)
             continue;
         if (nWritten <= 0)
+        {
+            m_nError = nWritten < 0 ? errno : ENOSPC;
             return false;
+        }
         pData += nWritten;
         nLength -= static_cast<std::size_t>(nWritten);
-        m_nWritten += static_cast<std::size_t>(nWritten);
     }
     return true;
-}
-
-bool COutputFile::CloseFile()
-{
-    bool bOk = !m_bRegular || ::ftruncate(m_nFile, static_cast<off_t>(m_nWritten)) == 0;
-    if (::close(m_nFile) != 0)
-        bOk = false;
-    m_nFile = -1;
-    return bOk;
-}
-
-#endif
-
-bool COutputFile::Close()
-{
-    if (!m_bOpen)
-        return true;
-    try
-    {
-        Flush();
-    }
-    catch (const CWriteFailure&)
-    {
-        // Kept in m_bFailed.
-    }
-    const bool bClosed = CloseFile();
-    m_bOpen = false;
-    return bClosed && !m_bFailed;
 }
 
 void COutputFile::Flush()
@@ -119,6 +370,60 @@ void COutputFile::Flush()
         m_bFailed = true;
         throw CWriteFailure();
     }
+}
+
+bool COutputFile::Finish()
+{
+    if (m_nFile < 0)
+        return !m_bFailed;
+    try
+    {
+        Flush();
+    }
+    catch (const CWriteFailure&)
+    {
+        // Kept in m_bFailed.
+    }
+    // Written in place, the file still holds old bytes past the new ones.
+    if (!m_bFailed && m_strTemporary.empty() && !CutAtPosition(m_nFile))
+    {
+        m_nError = errno;
+        m_bFailed = true;
+    }
+    // A file system that keeps data back may only refuse it here.
+    if (CloseFile(m_nFile) != 0 && !m_bFailed)
+    {
+        m_nError = errno;
+        m_bFailed = true;
+    }
+    m_nFile = -1;
+    return !m_bFailed;
+}
+
+bool COutputFile::Replace()
+{
+    if (m_strTemporary.empty())
+        return true;
+    if (!ReplaceWith(m_strTemporary, m_strTarget))
+    {
+        m_nError = errno;
+        m_bFailed = true;
+        return false;
+    }
+    m_strTemporary.clear();
+    GiveBackSlot(m_nSlot);
+    return true;
+}
+
+void COutputFile::Discard()
+{
+    if (m_nFile >= 0)
+        CloseFile(m_nFile);
+    m_nFile = -1;
+    if (!m_strTemporary.empty())
+        RemoveFile(m_strTemporary.c_str());
+    m_strTemporary.clear();
+    GiveBackSlot(m_nSlot);
 }
 
 void COutputFile::Write(const char* pData, std::size_t nLength)
@@ -141,6 +446,92 @@ char* COutputFile::Reserve(std::size_t nLength)
     if (sizeof m_Buffer - m_nUsed < nLength)
         Flush();
     return m_Buffer + m_nUsed;
+}
+
+COutputSet::~COutputSet()
+{
+    Discard();
+}
+
+COutputFile& COutputSet::Add(const std::string& strPath, bool bText)
+{
+    m_Files.emplace_back(new COutputFile(strPath, bText));
+    return *m_Files.back();
+}
+
+bool COutputSet::Open(const std::string& strSource)
+{
+    m_Failure = SFileFailure();
+    for (std::size_t i = 0; i < m_Files.size(); ++i)
+    {
+        COutputFile& file = *m_Files[i];
+        std::string strReason;
+        if (!file.Check(strReason))
+        {
+            if (strReason.empty())
+                strReason = std::strerror(file.m_nError != 0 ? file.m_nError : EIO);
+        }
+        else if (file.m_bExists && IsSameFile(file.m_strTarget, strSource))
+        {
+            strReason = "the output would replace the source file";
+        }
+        else
+        {
+            for (std::size_t j = 0; j < i && strReason.empty(); ++j)
+                if (file.SameFileAs(*m_Files[j]))
+                    strReason = "the same file as " + m_Files[j]->Path();
+            if (strReason.empty() && !file.MayWrite())
+                strReason = std::strerror(file.m_nError);
+        }
+        if (!strReason.empty())
+        {
+            m_Failure = {file.Path(), strReason};
+            return false;
+        }
+    }
+    for (const std::unique_ptr<COutputFile>& pFile : m_Files)
+        if (!pFile->Create())
+        {
+            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            Discard();
+            return false;
+        }
+    return true;
+}
+
+bool COutputSet::Commit()
+{
+    bool bOk = true;
+    for (const std::unique_ptr<COutputFile>& pFile : m_Files)
+        if (!pFile->Finish() && bOk)
+        {
+            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            bOk = false;
+        }
+    for (const std::unique_ptr<COutputFile>& pFile : m_Files)
+        if (bOk && !pFile->Replace())
+        {
+            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            bOk = false;
+        }
+    Discard();
+    return bOk;
+}
+
+void COutputSet::Discard()
+{
+    for (const std::unique_ptr<COutputFile>& pFile : m_Files)
+        pFile->Discard();
+}
+
+SFileFailure COutputSet::Failure() const
+{
+    if (!m_Failure.strPath.empty())
+        return m_Failure;
+    for (const std::unique_ptr<COutputFile>& pFile : m_Files)
+        if (pFile->m_bFailed)
+            return {pFile->Path(), std::strerror(pFile->m_nError != 0 ? pFile->m_nError : EIO)};
+    return m_Failure;
 }
 
 const char* CTextLine::ByteBits(unsigned nValue)

@@ -1,12 +1,17 @@
 #pragma once
-// A buffered output file whose failures surface as one exception, so that
-// the writers can write line after line and WriteOutputFiles alone decides
-// what a failure means.
+// Output files written whole: each is written to a new temporary file beside
+// it and renamed over the old one only when every output of the command is
+// complete, so a run that fails or is stopped at any moment leaves each
+// output wholly old or wholly new. A write failure surfaces as one
+// exception, so that the writers can write line after line and the command
+// alone decides what a failure means.
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Whether two paths name one existing file, so that writing one would
 // destroy the other.
@@ -17,45 +22,118 @@ struct CWriteFailure
 {
 };
 
+// A file that could not be used, as the command named it, and why: the
+// system's reason or the clash.
+struct SFileFailure
+{
+    std::string strPath;
+    std::string strReason;
+};
+
+// Removes every temporary output file that exists at this moment. Safe in a
+// signal handler: a program stopped by a signal calls it before it ends.
+void RemoveTemporaryOutputs();
+
 class COutputFile
 {
 public:
-    COutputFile() = default;
+    COutputFile(const std::string& strPath, bool bText);
+    // A file still open is abandoned: its temporary file is removed.
     ~COutputFile();
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
-    // Creates the file or replaces its content; bText writes "\n" as the
-    // platform's line end.
-    bool Open(const std::string& strPath, bool bText);
     // Throws CWriteFailure when the file refuses bytes.
     void Write(const char* pData, std::size_t nLength);
     // Hands the buffered bytes to the file; throws CWriteFailure when refused.
     void Flush();
-    // Writes what is buffered, cuts the file to what was written, and
-    // closes; false when any byte was refused.
-    bool Close();
 
     // Room for nLength bytes at the end of the buffer, to be filled and then
     // taken with Commit. Lines are built there in place.
     char* Reserve(std::size_t nLength);
     void Commit(const char* pEnd) { m_nUsed = static_cast<std::size_t>(pEnd - m_Buffer); }
 
-private:
-    bool WriteBuffer(std::size_t nLength);
-    bool CloseFile();
+    // The output as the command named it.
+    const std::string& Path() const { return m_strPath; }
 
-#ifdef _WIN32
-    std::FILE* m_pFile = nullptr;
-#else
+private:
+    friend class COutputSet;
+
+    // Follows links to the file to replace and checks that it may be
+    // replaced; false with the reason in m_nError or strReason.
+    bool Check(std::string& strReason);
+    // Whether an existing file may be written; false with m_nError.
+    bool MayWrite();
+    // Whether this output and another one are the same file.
+    bool SameFileAs(const COutputFile& other) const;
+    // Creates the temporary file, or opens the output itself where no file
+    // can be made beside it. Nothing of the old output changes yet.
+    bool Create();
+    // Writes what is buffered and closes the file.
+    bool Finish();
+    // Puts the complete temporary file in the output's place.
+    bool Replace();
+    // Closes the file and removes the temporary one.
+    void Discard();
+    bool WriteBuffer(std::size_t nLength);
+
+    const std::string m_strPath;
+    const bool m_bText;
+    // The file to replace, links followed.
+    std::string m_strTarget;
+    // Empty while none exists, and for an output written in place.
+    std::string m_strTemporary;
+    // The slot that lets RemoveTemporaryOutputs find m_strTemporary; -1: none.
+    int m_nSlot = -1;
+    bool m_bExists = false;
+    unsigned m_nMode = 0;
+    long long m_nOwner = -1;
+    long long m_nGroup = -1;
+    // What identifies the file: its own device and inode when it exists,
+    // else its folder's and its name.
+    unsigned long long m_nDevice = 0;
+    unsigned long long m_nInode = 0;
     int m_nFile = -1;
-    bool m_bRegular = false;
-    std::size_t m_nWritten = 0;
-#endif
-    bool m_bOpen = false;
     bool m_bFailed = false;
+    // The system's error number of the failure.
+    int m_nError = 0;
     std::size_t m_nUsed = 0;
     char m_Buffer[32768];
+};
+
+// The outputs of one command, put in place together: all are written to
+// their temporary files first, and only then renamed over the old ones.
+class COutputSet
+{
+public:
+    COutputSet() = default;
+    // Whatever was not committed is discarded.
+    ~COutputSet();
+    COutputSet(const COutputSet&) = delete;
+    COutputSet& operator=(const COutputSet&) = delete;
+
+    // Names one more output; nothing on disk is touched.
+    COutputFile& Add(const std::string& strPath, bool bText);
+
+    // Checks every output before any is touched: none may be the source
+    // (strSource, when one is named), another of the outputs, a folder, a
+    // FIFO, a device, a socket or a file that may not be written. Then
+    // creates the temporary files. False with Failure() set when anything
+    // fails; then no file is left behind and every output is as it was.
+    bool Open(const std::string& strSource);
+    // Writes what is buffered, closes every file and renames each temporary
+    // file over its output. False with Failure() set (the temporary files
+    // are removed; the outputs are as they were unless a rename failed).
+    bool Commit();
+    // Removes the temporary files; the outputs stay as they were.
+    void Discard();
+
+    // The failure of Open or Commit, or of a write that threw CWriteFailure.
+    SFileFailure Failure() const;
+
+private:
+    std::vector<std::unique_ptr<COutputFile>> m_Files;
+    SFileFailure m_Failure;
 };
 
 // One line of text output, built in place in the file's buffer without the

@@ -3,9 +3,11 @@
 // list shows them, one per line, in order, unless an option asks for the
 // form compilers use or for errors only.
 
+#include "assembler/OutputFile.h"
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,14 +93,20 @@ public:
     {
     }
 
-    // Writes why the file could not be read or an output not written, on
-    // standard error after everything printed so far.
+    // Writes that the file could not be read or an output not written, on
+    // standard error after everything printed so far, and on the next line
+    // which file it was and why.
     void ReportFailure(const char* pszFailure) const
     {
         std::fflush(stdout);
         if (m_options.pDiagnostics->bNamesFile)
             std::fprintf(stderr, "%s: error: ", m_strPath.c_str());
         std::fprintf(stderr, "%s\n", pszFailure);
+        if (!m_strFailedPath.empty() || !m_strFailureReason.empty())
+        {
+            std::fwrite(m_strFailedPath.data(), 1, m_strFailedPath.size(), stderr);
+            std::fprintf(stderr, ": %s\n", m_strFailureReason.c_str());
+        }
     }
 
 protected:
@@ -261,6 +269,35 @@ int Run(const SCommandLine& commandLine)
         nStatus = EXIT_IO_FAILURE;
     return nStatus;
 }
+
+#ifndef _WIN32
+// A stop asked for by a signal removes the temporary files of the outputs
+// being written, then ends the program as the signal would have.
+void RemoveTemporariesAndStop(int nSignal)
+{
+    RemoveTemporaryOutputs();
+    std::signal(nSignal, SIG_DFL);
+    std::raise(nSignal);
+}
+
+void HandleSignals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTemporariesAndStop;
+    sigemptyset(&action.sa_mask);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    {
+        // A signal ignored by whoever started the program stays ignored.
+        struct sigaction previous;
+        if (::sigaction(nSignal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(nSignal, &action, nullptr);
+    }
+    // Past a file-size limit a write fails (EFBIG) like any other, instead
+    // of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+#endif
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,5 +319,8 @@ int main(int argc, char** argv)
     SCommandLine commandLine;
     if (const int nStatus = ParseCommandLine(argc, argv, commandLine))
         return nStatus;
+#ifndef _WIN32
+    HandleSignals();
+#endif
     return Run(commandLine);
 }

@@ -34,10 +34,24 @@ void CConverter::OpenInputBuffer(const char* pBytes, std::size_t nLength)
     m_Input.OpenBuffer(pBytes, nLength);
 }
 
-bool CConverter::OpenOutputFile(const std::string& strPath)
+bool CConverter::OpenOutputFile(const std::string& strPath, const std::string& strSource)
 {
-    m_bOutputOpen = m_Output.Open(strPath, false);
-    return m_bOutputOpen;
+    m_pOutputs.reset(new COutputSet);
+    m_pOutput = &m_pOutputs->Add(strPath, false);
+    if (!m_pOutputs->Open(strSource))
+    {
+        m_pOutput = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CConverter::CloseOutputFile()
+{
+    if (m_pOutput == nullptr)
+        return true;
+    m_pOutput = nullptr;
+    return m_pOutputs->Commit();
 }
 
 bool CConverter::IsValidCharacter(char c) const
@@ -79,6 +93,10 @@ int CConverter::Convert()
     int nLine = 0;
     int nErrors = 0;
     bool bTooLong = false;
+    // The first accepted row is the origin; each one after it belongs at the
+    // next address, from the origin on. -1 until the origin is read.
+    long long nNextAddress = -1;
+    bool bBeyondMemory = false;
     try
     {
         const char* pLine;
@@ -133,23 +151,50 @@ int CConverter::Convert()
                 ++nErrors;
                 continue;
             }
+            if (nNextAddress < 0)
+            {
+                nNextAddress = nWord;
+            }
+            else if (nNextAddress > kLastAddress)
+            {
+                // Reported once; the rows after it are still checked.
+                if (!bBeyondMemory)
+                {
+                    ReportMessage(nLine, "Row uses memory beyond memory location xFFFF");
+                    ++nErrors;
+                    bBeyondMemory = true;
+                }
+                continue;
+            }
+            else
+            {
+                ++nNextAddress;
+            }
             const char bytes[2] = {static_cast<char>((nWord >> 8) & 0xFF),
                                    static_cast<char>(nWord & 0xFF)};
-            if (m_bOutputOpen)
-                m_Output.Write(bytes, sizeof bytes);
+            if (m_pOutput != nullptr)
+                m_pOutput->Write(bytes, sizeof bytes);
         }
-        if (m_bOutputOpen)
-            m_Output.Flush();
     }
     catch (const CWriteFailure&)
     {
+        m_pOutput = nullptr;
+        m_pOutputs->Discard();
         return -2;
     }
-    // Closing cuts the file to what was written; a failure there is a
-    // failed write like any other.
-    if (m_bOutputOpen && !m_Output.Close())
+    // A read that failed part way leaves the old object file as it was.
+    if (m_Input.Failed())
+    {
+        if (m_pOutput != nullptr)
+        {
+            m_pOutput = nullptr;
+            m_pOutputs->Discard();
+        }
+        return -1;
+    }
+    // Putting the file in place writes what is buffered: a failure there is
+    // a failed write like any other.
+    if (!CloseOutputFile())
         return -2;
-    if (bTooLong)
-        return nErrors + 1;
-    return m_Input.Failed() ? -1 : nErrors;
+    return bTooLong ? nErrors + 1 : nErrors;
 }

@@ -1,11 +1,13 @@
 #include "TextReader.h"
 
+#include "sink/MessageSink.h"
+
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,23 +34,77 @@ int OpenWithoutBlocking(const std::string& strPath, int& nError)
 
 namespace
 {
-std::FILE* OpenForReading(const std::string& strPath)
+const char kTooLarge[] = "the file is too large";
+
+// Regular files and FIFOs (pipes) are read; devices and sockets never end
+// or never hold a source, and are refused before they are even opened.
+bool IsReadableKind(unsigned nMode)
 {
 #ifdef _WIN32
-    return std::fopen(strPath.c_str(), "rb");
+    return (nMode & _S_IFMT) == _S_IFREG;
 #else
-    // Reads are made blocking again once the file is open.
+    return S_ISREG(nMode) || S_ISFIFO(nMode) || S_ISDIR(nMode);
+#endif
+}
+
+// The open file, or null with the reason in strReason.
+std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit,
+                          std::string& strReason)
+{
+#ifdef _WIN32
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+    {
+        strReason = std::strerror(errno);
+        return nullptr;
+    }
+    struct _stat64 info;
+    if (_fstat64(_fileno(pFile), &info) == 0)
+    {
+        if (!IsReadableKind(info.st_mode))
+            strReason = NotRegularFileReason(info.st_mode);
+        else if (static_cast<unsigned long long>(info.st_size) > nLimit)
+            strReason = kTooLarge;
+        else
+            return pFile;
+        std::fclose(pFile);
+        return nullptr;
+    }
+    return pFile;
+#else
+    struct stat info;
+    if (::stat(strPath.c_str(), &info) == 0 && !IsReadableKind(info.st_mode))
+    {
+        strReason = NotRegularFileReason(info.st_mode);
+        return nullptr;
+    }
     int nError = 0;
     const int fd = OpenWithoutBlocking(strPath, nError);
     if (fd < 0)
+    {
+        strReason = std::strerror(nError);
         return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* pFile = ::fdopen(fd, "rb");
-    if (pFile == nullptr)
-        ::close(fd);
-    return pFile;
+    }
+    // Checked again on what was opened, which may differ from what was
+    // looked at a moment before.
+    if (::fstat(fd, &info) != 0)
+        strReason = std::strerror(errno);
+    else if (!IsReadableKind(info.st_mode))
+        strReason = NotRegularFileReason(info.st_mode);
+    else if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > nLimit)
+        strReason = kTooLarge;
+    else
+    {
+        // Reads are made blocking again once the file is open.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (std::FILE* pFile = ::fdopen(fd, "rb"))
+            return pFile;
+        strReason = std::strerror(errno);
+    }
+    ::close(fd);
+    return nullptr;
 #endif
 }
 } // namespace
@@ -61,8 +117,10 @@ CTextReader::~CTextReader()
 bool CTextReader::Open(const std::string& strPath)
 {
     Close();
-    m_pFile = OpenForReading(strPath);
+    m_strFailureReason.clear();
+    m_pFile = OpenForReading(strPath, m_nSizeLimit, m_strFailureReason);
     m_nPos = m_nEnd = 0;
+    m_nRawBytes = 0;
     m_bPendingReturn = m_bAtEnd = m_bFailed = false;
     return m_pFile != nullptr;
 }
@@ -73,6 +131,8 @@ void CTextReader::OpenBuffer(const char* pBytes, std::size_t nLength)
     m_pMemory = pBytes;
     m_nMemoryLeft = pBytes != nullptr ? nLength : 0;
     m_nPos = m_nEnd = 0;
+    m_nRawBytes = 0;
+    m_strFailureReason.clear();
     m_bPendingReturn = m_bAtEnd = m_bFailed = false;
 }
 
@@ -88,7 +148,28 @@ void CTextReader::Close()
 std::size_t CTextReader::ReadRaw(char* pTarget, std::size_t nMax)
 {
     if (m_pFile != nullptr)
-        return std::fread(pTarget, 1, nMax, m_pFile);
+    {
+        // One byte beyond the limit is asked for, to see that there is one.
+        const unsigned long long nLeft = m_nSizeLimit - m_nRawBytes;
+        if (nLeft < nMax)
+            nMax = static_cast<std::size_t>(nLeft) + 1;
+        errno = 0;
+        const std::size_t nRead = std::fread(pTarget, 1, nMax, m_pFile);
+        if (nRead < nMax && std::ferror(m_pFile))
+        {
+            m_bFailed = true;
+            m_strFailureReason = std::strerror(errno != 0 ? errno : EIO);
+            return 0;
+        }
+        m_nRawBytes += nRead;
+        if (m_nRawBytes > m_nSizeLimit)
+        {
+            m_bFailed = true;
+            m_strFailureReason = kTooLarge;
+            return 0;
+        }
+        return nRead;
+    }
     const std::size_t nCopy = m_nMemoryLeft < nMax ? m_nMemoryLeft : nMax;
     if (nCopy != 0)
         std::memcpy(pTarget, m_pMemory, nCopy);
@@ -119,9 +200,7 @@ bool CTextReader::Fill()
         const std::size_t nRead = ReadRaw(m_Buffer + nRaw, kBufferSize - nRaw);
         if (nRead == 0)
         {
-            if (m_pFile != nullptr && std::ferror(m_pFile))
-                m_bFailed = true;
-            else
+            if (!m_bFailed)
                 m_bAtEnd = true;
             // A carriage return at the very end of the file stays.
             m_nEnd = nRaw;

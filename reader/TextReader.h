@@ -24,7 +24,8 @@ public:
     CTextReader& operator=(const CTextReader&) = delete;
 
     // Opens without ever blocking (a FIFO with no writer reads as empty);
-    // a folder or a file that cannot be read gives false.
+    // a folder, a device, a socket or a file that cannot be read gives
+    // false, and so does a regular file larger than the size limit.
     bool Open(const std::string& strPath);
     // Reads the bytes given instead of a file; they must outlive the reading.
     void OpenBuffer(const char* pBytes, std::size_t nLength);
@@ -40,6 +41,16 @@ public:
     bool NextLine(const char*& pLine, std::size_t& nLength, std::size_t nMax);
 
     bool Failed() const { return m_bFailed; }
+    // Why Open gave false or a read failed: the system's reason, or what
+    // kind of file was refused.
+    const std::string& FailureReason() const { return m_strFailureReason; }
+
+    // No input holds more than this: a pipe or a file that is still
+    // growing is cut off there as a read failure, so an endless input ends.
+    // 1 GiB is far beyond any real source, and reading it takes seconds.
+    static constexpr unsigned long long kDefaultSizeLimit = 1ull << 30;
+    // Changes the limit for the next Open (tests use a small one).
+    void SetSizeLimit(unsigned long long nBytes) { m_nSizeLimit = nBytes; }
 
     // The longest line NextLine can hand out whole.
     static constexpr std::size_t kMaxLine = 4096;
@@ -63,4 +74,8 @@ private:
     bool m_bPendingReturn = false;
     bool m_bAtEnd = false;
     bool m_bFailed = false;
+    std::string m_strFailureReason;
+    // Bytes taken from the file so far, and how many it may give.
+    unsigned long long m_nRawBytes = 0;
+    unsigned long long m_nSizeLimit = kDefaultSizeLimit;
 };

@@ -38,6 +38,12 @@ public:
     // The assembler of the running Assemble command; the flow that made it
     // owns it while this is set.
     CStatementSink* m_pAssembler = nullptr;
+    // Set with the status -1 or -2: the file that could not be read or
+    // written, as the flow named it, and why (the system's reason, or the
+    // clash that kept it from being written). Empty otherwise; a command
+    // empties both when it starts.
+    std::string m_strFailedPath;
+    std::string m_strFailureReason;
 
 protected:
     // Shows the message: an item of the message list, a line of output.
@@ -62,6 +68,10 @@ public:
 private:
     CTranslateTarget* m_pPrevious;
 };
+
+// The reason given for a file that is neither a regular file nor a folder
+// ("not a regular file (a FIFO)"); nMode is the file's st_mode.
+std::string NotRegularFileReason(unsigned nMode);
 
 // printf-style; line 0 makes a progress line, any other line an error shown
 // as "Line %d: ..." and counted. User text goes in the arguments only.

@@ -20,14 +20,37 @@ struct SSource
     bool IsFile() const { return pBytes == nullptr; }
 };
 
+// Leaves a status in the target with the file and the reason.
+void Fail(CTranslateTarget& target, int nStatus, const std::string& strPath, const std::string& strReason)
+{
+    target.m_nErrors = nStatus;
+    target.m_strFailedPath = strPath;
+    target.m_strFailureReason = strReason;
+}
+
+void Fail(CTranslateTarget& target, int nStatus, const SFileFailure& failure)
+{
+    Fail(target, nStatus, failure.strPath, failure.strReason);
+}
+
+// The start of every command: no count, no status, no failure.
+void Begin(CTranslateTarget& target)
+{
+    target.m_nErrors = 0;
+    target.m_strFailedPath.clear();
+    target.m_strFailureReason.clear();
+}
+
 void RunPasses(CTranslateTarget& target, CAssembler& assembler, const SSource& source)
 {
     const std::string& strPath = source.strName;
     ReportMessage(0, "Assembling %s...", strPath.c_str());
     ReportMessage(0, "Starting Pass %d...", 1);
-    if (!(source.IsFile() ? ParseFile(strPath) : ParseBuffer(source.pBytes, source.nLength)))
+    std::string strReason;
+    if (!(source.IsFile() ? ParseFile(strPath, &strReason)
+                          : ParseBuffer(source.pBytes, source.nLength, &strReason)))
     {
-        target.m_nErrors = -1;
+        Fail(target, -1, strPath, strReason);
         return;
     }
     ReportMessage(0, "Pass %d - %d error(s)", 1, target.m_nErrors);
@@ -42,13 +65,14 @@ void RunPasses(CTranslateTarget& target, CAssembler& assembler, const SSource& s
 
     std::string strBase = strPath;
     StripExtension(strBase);
-    if (!assembler.WriteOutputFiles(strBase, strPath))
-        target.m_nErrors = -2;
+    SFileFailure failure;
+    if (!assembler.WriteOutputFiles(strBase, strPath, &failure))
+        Fail(target, -2, failure);
 }
 
 int Assemble(CTranslateTarget& target, const SSource& source)
 {
-    target.m_nErrors = 0;
+    Begin(target);
     std::unique_ptr<CAssembler> pAssembler(new CAssembler);
     target.m_pAssembler = pAssembler.get();
     {
@@ -76,7 +100,7 @@ int CheckRows(CTranslateTarget& target, const std::string& strName, const char* 
               std::size_t nLength, int nBase)
 {
     CConverter converter;
-    target.m_nErrors = 0;
+    Begin(target);
     CActiveTranslation active(target);
     converter.OpenInputBuffer(pBytes != nullptr ? pBytes : "", nLength);
     if (nBase == 16)
@@ -91,26 +115,39 @@ int CheckRows(CTranslateTarget& target, const std::string& strName, const char* 
 int ConvertFile(CTranslateTarget& target, const std::string& strPath, int nBase)
 {
     CConverter converter;
-    target.m_nErrors = 0;
+    Begin(target);
     CActiveTranslation active(target);
     const bool bInputOpen = converter.OpenInputFile(strPath);
     if (!bInputOpen)
-        target.m_nErrors = -1;
-    // The object file is created even when the input could not be opened,
-    // but never over the input itself.
+        Fail(target, -1, strPath, converter.InputFailureReason());
+    // The object file is checked even when the input could not be opened
+    // (it must never be the input itself), and is then made empty.
     std::string strOutput = strPath;
     StripExtension(strOutput);
     strOutput += ".obj";
-    if ((bInputOpen && IsSameFile(strPath, strOutput)) || !converter.OpenOutputFile(strOutput))
-        target.m_nErrors = -2;
+    if (!converter.OpenOutputFile(strOutput, strPath))
+    {
+        Fail(target, -2, converter.OutputFailure());
+        return target.m_nErrors;
+    }
+    if (!bInputOpen)
+    {
+        if (!converter.CloseOutputFile())
+            Fail(target, -2, converter.OutputFailure());
+        return target.m_nErrors;
+    }
     if (nBase == 16)
         converter.SetBase(16);
-    if (target.m_nErrors == 0)
+    ReportMessage(0, "Converting %s from base %d...", strPath.c_str(), nBase == 16 ? 16 : 2);
+    const int nResult = converter.Convert();
+    if (nResult == -1)
+        Fail(target, -1, strPath, converter.InputFailureReason());
+    else if (nResult == -2)
+        Fail(target, -2, converter.OutputFailure());
+    else
     {
-        ReportMessage(0, "Converting %s from base %d...", strPath.c_str(), nBase == 16 ? 16 : 2);
-        target.m_nErrors = converter.Convert();
-        if (target.m_nErrors >= 0)
-            ReportMessage(0, "Convert complete - %d error(s)", target.m_nErrors);
+        target.m_nErrors = nResult;
+        ReportMessage(0, "Convert complete - %d error(s)", target.m_nErrors);
     }
     return target.m_nErrors;
 }

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,5 +91,63 @@ TEST(OutputPaths, LongerOutputsOfAnEarlierRunAreReplacedWhole)
               "//\tLOOP                    3000\n");
     EXPECT_EQ(assembly.Lines(".lst").size(), 4u);
     EXPECT_EQ(assembly.Output(".lst").strBytes.find('Z'), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// An output that is a link is written through to the file it names, which
+// is replaced there; the link stays a link.
+TEST(OutputPaths, LinkedOutputIsWrittenThroughToItsTarget)
+{
+    const SAssembly clean = AssembleSource(ProgramAt3000("HALT"));
+    CTempDir folder;
+    ASSERT_EQ(::mkdir(folder.File("kept").c_str(), 0755), 0);
+    WriteFileBytes(folder.File("prog.asm"), ProgramAt3000("HALT"));
+    WriteFileBytes(folder.File("kept/words.obj"), "old words");
+    ASSERT_EQ(::symlink("kept/words.obj", folder.File("prog.obj").c_str()), 0);
+    // A link to a file not made yet makes it.
+    ASSERT_EQ(::symlink(folder.File("kept/new.lst").c_str(), folder.File("prog.lst").c_str()), 0);
+
+    ASSERT_EQ(AssemblePath(folder.File("prog.asm")).nResult, 0);
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.File("prog.obj").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(folder.File("prog.lst").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadFileBytes(folder.File("kept/words.obj")), clean.Output(".obj").strBytes);
+    EXPECT_EQ(ReadFileBytes(folder.File("kept/new.lst")), clean.Output(".lst").strBytes);
+    EXPECT_TRUE(HiddenFiles(folder.Path()).empty());
+    EXPECT_TRUE(HiddenFiles(folder.File("kept")).empty());
+}
+
+// The temporary file beside an output must have a name the system takes
+// even when the output's own name is as long as a name can be.
+TEST(OutputPaths, OutputNamesOfTheLongestLengthAreWritten)
+{
+    CTempDir folder;
+    const std::string strBase(251, 'n');
+    WriteFileBytes(folder.File(strBase + ".asm"), ProgramAt3000("HALT"));
+    ASSERT_EQ(AssemblePath(folder.File(strBase + ".asm")).nResult, 0);
+    for (const char* pszExtension : kOutputExtensions)
+        EXPECT_TRUE(FileExists(folder.File(strBase + pszExtension))) << pszExtension;
+    EXPECT_EQ(ReadFileBytes(folder.File(strBase + ".hex")), "3000\nF025\n");
+}
+
+TEST(OutputPaths, NewOutputsTakeTheUmaskAndOldOnesKeepTheirPermissions)
+{
+    CTempDir folder;
+    WriteFileBytes(folder.File("prog.asm"), ProgramAt3000("HALT"));
+    WriteFileBytes(folder.File("prog.lst"), "old listing");
+    ASSERT_EQ(::chmod(folder.File("prog.lst").c_str(), 0604), 0);
+    const mode_t previous = ::umask(027);
+    const SAssembly assembly = AssemblePath(folder.File("prog.asm"));
+    ::umask(previous);
+    ASSERT_EQ(assembly.nResult, 0);
+    struct stat info;
+    ASSERT_EQ(::stat(folder.File("prog.obj").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(folder.File("prog.lst").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 } // namespace

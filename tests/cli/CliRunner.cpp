@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace
 {
@@ -21,14 +22,16 @@ std::string Quote(const std::string& strText)
     return strQuoted + "'";
 }
 
-SCliRun RunCli(const std::string& strArguments)
+SCliRun RunCli(const std::string& strArguments, bool bUnprivileged)
 {
     CTempDir capture;
     const std::string strOut = capture.File("stdout");
     const std::string strErr = capture.File("stderr");
     std::string strIgnored;
     SCliRun run;
-    run.nExit = RunCommand(std::string("timeout ") + kTimeLimit + " " + Quote(QUORVEL_CLI) + " " + strArguments +
+    const std::string strAs =
+        bUnprivileged && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    run.nExit = RunCommand(std::string("timeout ") + kTimeLimit + " " + strAs + Quote(QUORVEL_CLI) + " " + strArguments +
                                " </dev/null >" + Quote(strOut) + " 2>" + Quote(strErr),
                            strIgnored);
     run.strOut = ReadFileBytes(strOut);

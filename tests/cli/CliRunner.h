@@ -15,8 +15,9 @@ struct SCliRun
 };
 
 // strArguments is put on the shell command line as it is: quote each path
-// with Quote().
-SCliRun RunCli(const std::string& strArguments);
+// with Quote(). bUnprivileged runs the program as the user nobody when the
+// tests run as root, so that file permissions hold for it.
+SCliRun RunCli(const std::string& strArguments, bool bUnprivileged = false);
 
 // The text as one single-quoted shell word.
 std::string Quote(const std::string& strText);

@@ -20,10 +20,10 @@ const char kHello[] = ".ORIG x3000\n"
                       "HELLO .STRINGZ \"Hi\"\n"
                       ".END\n";
 
-const char kReadFailure[] = "Unexpected error reading input file\n";
-const char kWriteFailure[] = "Unexpected error writing output file\n";
-const char kOpenForReading[] = "Unable to open file for reading\n";
-const char kOpenForWriting[] = "Unable to open file for writing\n";
+const std::string kReadFailure = "Unexpected error reading input file\n";
+const std::string kWriteFailure = "Unexpected error writing output file\n";
+const std::string kOpenForReading = "Unable to open file for reading\n";
+const std::string kOpenForWriting = "Unable to open file for writing\n";
 
 TEST(CliAssemble, CleanProgramWritesFiveFilesAndExitsZero)
 {
@@ -96,7 +96,7 @@ TEST(CliAssemble, MissingSourceExitsTwoWithReadMessage)
     const SCliRun run = RunCli("assemble " + Quote(strSource));
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, AssemblyStart(strSource));
-    EXPECT_EQ(run.strErr, kReadFailure);
+    EXPECT_EQ(run.strErr, kReadFailure + strSource + ": No such file or directory\n");
 }
 
 TEST(CliAssemble, UncreatableOutputExitsTwoWithWriteMessage)
@@ -108,7 +108,7 @@ TEST(CliAssemble, UncreatableOutputExitsTwoWithWriteMessage)
     const SCliRun run = RunCli("assemble " + Quote(strSource));
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, CleanAssembly(strSource));
-    EXPECT_EQ(run.strErr, kWriteFailure);
+    EXPECT_EQ(run.strErr, kWriteFailure + dir.File("hello.lst") + ": Is a directory\n");
 }
 
 TEST(CliConvert, CleanRowsExitZero)
@@ -162,7 +162,7 @@ TEST(CliConvert, MissingInputExitsTwoAndLeavesAnEmptyObjectFile)
     const SCliRun run = RunCli("convert16 " + Quote(dir.File("prog.hex")));
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, "");
-    EXPECT_EQ(run.strErr, kOpenForReading);
+    EXPECT_EQ(run.strErr, kOpenForReading + dir.File("prog.hex") + ": No such file or directory\n");
     EXPECT_TRUE(FileExists(dir.File("prog.obj")));
     EXPECT_EQ(ReadFileBytes(dir.File("prog.obj")), "");
 }
@@ -175,7 +175,7 @@ TEST(CliConvert, UncreatableObjectFileExitsTwoWithWriteMessage)
     const SCliRun run = RunCli("convert2 " + Quote(dir.File("prog.bin")));
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, "");
-    EXPECT_EQ(run.strErr, kOpenForWriting);
+    EXPECT_EQ(run.strErr, kOpenForWriting + dir.File("prog.obj") + ": Is a directory\n");
 }
 
 TEST(CliFiles, SeveralFilesAreTranslatedInOrder)
@@ -207,7 +207,7 @@ TEST(CliFiles, FailureToReadOutranksSourceErrorsAndTheRestStillRuns)
     EXPECT_EQ(run.strOut, ConversionStart(strBad, 16) + "Line 1: Unexpected character 'z'\n"
                                                         "Convert complete - 1 error(s)\n" +
                               ConversionStart(strGood, 16) + "Convert complete - 0 error(s)\n");
-    EXPECT_EQ(run.strErr, kOpenForReading);
+    EXPECT_EQ(run.strErr, kOpenForReading + strMissing + ": No such file or directory\n");
     EXPECT_EQ(ReadFileBytes(dir.File("good.obj")), "\xF0\x25"s);
 }
 
@@ -222,7 +222,7 @@ TEST(CliFiles, WriteFailureOfOneFileGivesExitTwo)
     const SCliRun run = RunCli("convert16 " + Quote(strFirst) + " " + Quote(strSecond));
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, ConversionStart(strSecond, 16) + "Convert complete - 0 error(s)\n");
-    EXPECT_EQ(run.strErr, kOpenForWriting);
+    EXPECT_EQ(run.strErr, kOpenForWriting + dir.File("first.obj") + ": Is a directory\n");
 }
 
 TEST(CliOptions, HelpListsTheCommandsAndExitsZero)

@@ -113,7 +113,9 @@ TEST(CliDiagnostics, EachFileOfARunIsNamedInItsOwnErrors)
                               ":2: error: Unexpected character ','\n");
 }
 
-TEST(CliDiagnostics, FailuresNameTheFileOnStandardError)
+// The failure's line names the file given in the gnu form; the line after it
+// names the file concerned and the system's reason in both forms.
+TEST(CliDiagnostics, FailuresNameTheFileAndTheReasonOnStandardError)
 {
     CTempDir dir;
     WriteFileBytes(dir.File("hello.asm"), kHello);
@@ -125,20 +127,28 @@ TEST(CliDiagnostics, FailuresNameTheFileOnStandardError)
         const char* pszCommand;
         std::string strPath;
         const char* pszFailure;
+        std::string strReasonLine;
     } cases[] = {
-        {"assemble", dir.File("missing.asm"), "Unexpected error reading input file"},
-        {"assemble", dir.File("hello.asm"), "Unexpected error writing output file"},
-        {"convert16", dir.File("missing.hex"), "Unable to open file for reading"},
-        {"convert2", dir.File("prog.bin"), "Unable to open file for writing"},
+        {"assemble", dir.File("missing.asm"), "Unexpected error reading input file",
+         dir.File("missing.asm") + ": No such file or directory"},
+        {"assemble", dir.File("hello.asm"), "Unexpected error writing output file",
+         dir.File("hello.lst") + ": Is a directory"},
+        {"convert16", dir.File("missing.hex"), "Unable to open file for reading",
+         dir.File("missing.hex") + ": No such file or directory"},
+        {"convert2", dir.File("prog.bin"), "Unable to open file for writing",
+         dir.File("prog.obj") + ": Is a directory"},
     };
-    for (const auto& [pszCommand, strPath, pszFailure] : cases)
+    for (const auto& [pszCommand, strPath, pszFailure, strReasonLine] : cases)
     {
         SCOPED_TRACE(strPath);
         // --quiet leaves the failures as they are.
-        const SCliRun run = RunCli(std::string("--quiet --diagnostics=gnu ") + pszCommand + " " + Quote(strPath));
-        EXPECT_EQ(run.nExit, 2);
-        EXPECT_EQ(run.strOut, "");
-        EXPECT_EQ(run.strErr, strPath + ": error: " + pszFailure + "\n");
+        const SCliRun gnu = RunCli(std::string("--quiet --diagnostics=gnu ") + pszCommand + " " + Quote(strPath));
+        EXPECT_EQ(gnu.nExit, 2);
+        EXPECT_EQ(gnu.strOut, "");
+        EXPECT_EQ(gnu.strErr, strPath + ": error: " + pszFailure + "\n" + strReasonLine + "\n");
+        const SCliRun plain = RunCli(std::string("--quiet ") + pszCommand + " " + Quote(strPath));
+        EXPECT_EQ(plain.nExit, 2);
+        EXPECT_EQ(plain.strErr, pszFailure + ("\n" + strReasonLine) + "\n");
     }
 }
 
@@ -206,7 +216,8 @@ TEST(CliOptions, DoubleDashEndsTheOptionsWhereverItStands)
     const SCliRun run = RunCli("--quiet assemble -- --quiet --diagnostics=xml");
     EXPECT_EQ(run.nExit, 2);
     EXPECT_EQ(run.strOut, "");
-    EXPECT_EQ(run.strErr, std::string(kReadFailure) + kReadFailure);
+    EXPECT_EQ(run.strErr, std::string(kReadFailure) + "--quiet: No such file or directory\n" + kReadFailure +
+                              "--diagnostics=xml: No such file or directory\n");
 }
 
 TEST(CliOptions, BadOutputOptionsAreUsageErrors)

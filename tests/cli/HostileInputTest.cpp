@@ -45,8 +45,13 @@ struct SHostileRow
     ExpectedOut expectedOut;
     std::string strErr;
     Check check;
-    // Rows that rely on file permissions, which do not hold for root.
+    // Rows that rely on file permissions, which do not hold for root: the
+    // program then runs as the user nobody.
     bool bNeedsPermissions = false;
+    // The reason printed on the line after the failure, for FILE (a name
+    // in the folder; null for the input's path).
+    const char* pszReason = nullptr;
+    const char* pszFailedFile = nullptr;
 };
 
 void PrintTo(const SHostileRow& row, std::ostream* pStream) { *pStream << row.pszName; }
@@ -82,6 +87,43 @@ MakeInput WithOutputOnFullDevice(const std::string& strName, const std::string& 
         EXPECT_EQ(::symlink("/dev/full", dir.File(strOutput).c_str()), 0);
         return dir.File(strName);
     };
+}
+
+// A source in the folder, and something made in the place of one of its outputs.
+MakeInput WithOutput(const std::string& strName, const std::string& strBytes,
+                     std::function<void(const CTempDir&)> makeOutput)
+{
+    return [=](const CTempDir& dir) {
+        WriteFileBytes(dir.File(strName), strBytes);
+        makeOutput(dir);
+        return dir.File(strName);
+    };
+}
+
+std::function<void(const CTempDir&)> FifoAt(const std::string& strName)
+{
+    return [=](const CTempDir& dir) { EXPECT_EQ(::mkfifo(dir.File(strName).c_str(), 0644), 0); };
+}
+
+std::function<void(const CTempDir&)> LinkAt(const std::string& strName, const std::string& strTarget)
+{
+    return [=](const CTempDir& dir) { EXPECT_EQ(::symlink(strTarget.c_str(), dir.File(strName).c_str()), 0); };
+}
+
+// A file of one byte more than the size limit of sources, made sparse so
+// that it takes no room.
+MakeInput LargerThanTheLimit(const std::string& strName)
+{
+    return [=](const CTempDir& dir) {
+        WriteFileBytes(dir.File(strName), "");
+        EXPECT_EQ(::truncate(dir.File(strName).c_str(), (1ll << 30) + 1), 0);
+        return dir.File(strName);
+    };
+}
+
+MakeInput Path(const char* pszPath)
+{
+    return [=](const CTempDir&) { return std::string(pszPath); };
 }
 
 MakeInput LinkTo(const std::string& strName, const char* pszTarget)
@@ -165,6 +207,15 @@ Check ObjectIs(const std::string& strName, std::function<std::string()> bytes)
 Check ObjectIs(const std::string& strName, const std::string& strBytes)
 {
     return ObjectIs(strName, [strBytes] { return strBytes; });
+}
+
+// No file of these names is in the folder.
+Check NoFiles(std::vector<std::string> names)
+{
+    return [=](const CTempDir& dir, const SCliRun&) {
+        for (const std::string& strName : names)
+            EXPECT_FALSE(FileExists(dir.File(strName))) << strName;
+    };
 }
 
 // Standard output opens with strStart and holds no line that begins with
@@ -264,7 +315,7 @@ std::vector<SHostileRow> HostileRows()
         {"TwentyMegabyteToken", "assemble",
          File("token.asm", [] { return ".ORIG x3000\n" + std::string(kTwentyMegabytes, 'A') + "\n.END\n"; }), 2,
          [](const std::string& strPath) { return AssemblyStart(strPath) + "Line 2: Expected .END at end of file\n"; },
-         kReadFailure, nullptr},
+         kReadFailure, nullptr, false, "a word of the source is too long to read"},
         {"TwentyMegabyteStringConstant", "assemble",
          File("string.asm",
               [] { return ".ORIG x3000\n.STRINGZ \"" + std::string(kTwentyMegabytes, 's') + "\"\n.END\n"; }),
@@ -272,7 +323,7 @@ std::vector<SHostileRow> HostileRows()
          [](const std::string& strPath) {
              return AssemblyStart(strPath) + "Line 2: Expected string constant, but found '' instead\n";
          },
-         kReadFailure, nullptr},
+         kReadFailure, nullptr, false, "a word of the source is too long to read"},
 
         // Texts at and beyond their 255 characters.
         {"StringOf255Characters", "assemble",
@@ -341,34 +392,93 @@ std::vector<SHostileRow> HostileRows()
         {"FormatDirectivesInABadWord", "assemble", Bytes("format.asm", ".ORIG x3000\n%n%s%x HALT\n.END\n"), 1,
          AssembledWithErrors("Line 2: Invalid label '%n%s%x'\n", 1), "", nullptr},
 
-        // Special files.
+        // Special files. Devices and sockets never end or hold nothing, and
+        // are refused before they are read; FIFOs are read.
         {"DirectorySource", "assemble", Directory("folder.asm"), 2, nullptr, kReadFailure,
-         OutStartsWithout([](const CTempDir& dir) { return AssemblyStart(dir.File("folder.asm")); }, "Pass 1 - ")},
+         OutStartsWithout([](const CTempDir& dir) { return AssemblyStart(dir.File("folder.asm")); }, "Pass 1 - "),
+         false, "Is a directory"},
         {"DirectoryRows", "convert2", Directory("folder.bin"), 2, nullptr, kOpenForReading,
          [](const CTempDir& dir, const SCliRun& run) {
              // At most the start line: no row was read.
              EXPECT_TRUE(run.strOut.empty() || run.strOut == ConversionStart(dir.File("folder.bin"), 2)) << run.strOut;
              EXPECT_TRUE(FileExists(dir.File("folder.obj")));
-         }},
-        {"DevNullSource", "assemble", LinkTo("null.asm", "/dev/null"), 1, EmptySourceOut(), "", nullptr},
-        {"DevNullRows", "convert16", LinkTo("null.hex", "/dev/null"), 0, Converted(16, 0), "", ObjectIs("null.obj", "")},
+         },
+         false, "Is a directory"},
+        {"DevNullSource", "assemble", LinkTo("null.asm", "/dev/null"), 2, AssemblyStart, kReadFailure, nullptr, false,
+         "not a regular file (a character device)"},
+        {"DevNullRows", "convert16", LinkTo("null.hex", "/dev/null"), 2, [](const std::string&) { return ""s; },
+         kOpenForReading, ObjectIs("null.obj", ""), false, "not a regular file (a character device)"},
+        {"DevZeroSource", "assemble", Path("/dev/zero"), 2, AssemblyStart, kReadFailure, nullptr, false,
+         "not a regular file (a character device)"},
+        {"DevUrandomSource", "assemble", Path("/dev/urandom"), 2, AssemblyStart, kReadFailure, nullptr, false,
+         "not a regular file (a character device)"},
+        {"DevZeroRows", "convert2", LinkTo("zero.bin", "/dev/zero"), 2, [](const std::string&) { return ""s; },
+         kOpenForReading, ObjectIs("zero.obj", ""), false, "not a regular file (a character device)"},
+        {"DevUrandomRows", "convert16", LinkTo("random.hex", "/dev/urandom"), 2, [](const std::string&) { return ""s; },
+         kOpenForReading, ObjectIs("random.obj", ""), false, "not a regular file (a character device)"},
+        {"SourceLargerThanTheLimit", "assemble", LargerThanTheLimit("huge.asm"), 2, AssemblyStart, kReadFailure,
+         NoFiles({"huge.obj"}), false, "the file is too large"},
+        {"RowsLargerThanTheLimit", "convert16", LargerThanTheLimit("huge.hex"), 2, [](const std::string&) { return ""s; },
+         kOpenForReading, ObjectIs("huge.obj", ""), false, "the file is too large"},
         {"FifoWithoutWriterSource", "assemble", Fifo("fifo.asm"), 1, EmptySourceOut(), "", nullptr},
         {"FifoWithoutWriterRows", "convert16", Fifo("fifo.hex"), 0, Converted(16, 0), "", ObjectIs("fifo.obj", "")},
-        {"UnreadableSource", "assemble", Unreadable("secret.asm", kHello), 2, AssemblyStart, kReadFailure, nullptr, true},
+        {"UnreadableSource", "assemble", Unreadable("secret.asm", kHello), 2, AssemblyStart, kReadFailure, nullptr, true,
+         "Permission denied"},
         {"UnreadableRows", "convert16", Unreadable("secret.hex", "3000\n"), 2, [](const std::string&) { return ""s; },
-         kOpenForReading, ObjectIs("secret.obj", ""), true},
+         kOpenForReading, ObjectIs("secret.obj", ""), true, "Permission denied"},
+        // Converting an unreadable object file must not empty it.
+        {"UnreadableRowsNamedLikeTheirObjectFile", "convert16", Unreadable("rows.obj", "3000\n"), 2,
+         [](const std::string&) { return ""s; }, kOpenForWriting,
+         [](const CTempDir& dir, const SCliRun&) {
+             ::chmod(dir.File("rows.obj").c_str(), 0644);
+             EXPECT_EQ(ReadFileBytes(dir.File("rows.obj")), "3000\n");
+         },
+         true, "the output would replace the source file"},
 
-        // Outputs that cannot be written.
+        // Outputs that cannot be written, or must not be: found before any
+        // output is touched, and nothing blocks on a FIFO.
         {"ReadOnlyFolderForAssembly", "assemble", InReadOnlyFolder("hello.asm", kHello), 2, CleanAssembly,
-         kWriteFailure, nullptr, true},
+         kWriteFailure, nullptr, true, "Permission denied", "locked/hello.obj"},
         {"ReadOnlyFolderForConversion", "convert16", InReadOnlyFolder("prog.hex", "3000\n"), 2,
-         [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, true},
+         [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, true, "Permission denied",
+         "locked/prog.obj"},
         {"ObjectFileOnFullDeviceForAssembly", "assemble", WithOutputOnFullDevice("hello.asm", kHello, "hello.obj"), 2,
-         CleanAssembly, kWriteFailure, nullptr},
+         CleanAssembly, kWriteFailure, NoFiles({"hello.bin", "hello.hex", "hello.sym", "hello.lst"}), false,
+         "not a regular file (a character device)", "hello.obj"},
         {"ListingOnFullDeviceForAssembly", "assemble", WithOutputOnFullDevice("hello.asm", kHello, "hello.lst"), 2,
-         CleanAssembly, kWriteFailure, nullptr},
+         CleanAssembly, kWriteFailure, NoFiles({"hello.obj", "hello.bin", "hello.hex", "hello.sym"}), false,
+         "not a regular file (a character device)", "hello.lst"},
         {"ObjectFileOnFullDeviceForConversion", "convert16", WithOutputOnFullDevice("prog.hex", "3000\nF025\n", "prog.obj"),
-         2, [](const std::string& strPath) { return ConversionStart(strPath, 16); }, kOpenForWriting, nullptr},
+         2, [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, false,
+         "not a regular file (a character device)", "prog.obj"},
+        {"DevNullAsObjectFile", "convert16", WithOutput("prog.hex", "3000\n", LinkAt("prog.obj", "/dev/null")), 2,
+         [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, false,
+         "not a regular file (a character device)", "prog.obj"},
+        {"FifoAsListing", "assemble", WithOutput("hello.asm", kHello, FifoAt("hello.lst")), 2, CleanAssembly,
+         kWriteFailure, NoFiles({"hello.obj", "hello.bin", "hello.hex", "hello.sym"}), false,
+         "not a regular file (a FIFO)", "hello.lst"},
+        {"FifoAsObjectFile", "convert16", WithOutput("x.hex", "3000\n", FifoAt("x.obj")), 2,
+         [](const std::string&) { return ""s; }, kOpenForWriting, nullptr, false, "not a regular file (a FIFO)",
+         "x.obj"},
+        {"SourceNamedLikeAnOutput", "assemble", Bytes("q.bin", kHello), 2, CleanAssembly, kWriteFailure,
+         [](const CTempDir& dir, const SCliRun&) {
+             EXPECT_EQ(ReadFileBytes(dir.File("q.bin")), kHello);
+             NoFiles({"q.obj", "q.hex", "q.sym", "q.lst"})(dir, SCliRun());
+         },
+         false, "the output would replace the source file", "q.bin"},
+        {"ListingLinkedToTheObjectFile", "assemble", WithOutput("prog.asm", kHello, LinkAt("prog.lst", "prog.obj")), 2,
+         CleanAssembly, kWriteFailure, NoFiles({"prog.obj", "prog.bin", "prog.hex", "prog.sym"}), false,
+         "the same file as DIR/prog.obj", "prog.lst"},
+
+        // Names as long as the system allows: the outputs' temporary files
+        // need names that fit too.
+        {"OutputNamesOf255Bytes", "assemble", Bytes(std::string(251, 'n') + ".asm", kHello), 0, CleanAssembly, "",
+         [](const CTempDir& dir, const SCliRun&) {
+             for (const char* pszExtension : {".obj", ".bin", ".hex", ".sym", ".lst"})
+                 EXPECT_TRUE(FileExists(dir.File(std::string(251, 'n') + pszExtension))) << pszExtension;
+         }},
+        {"ObjectFileNameOf255Bytes", "convert16", Bytes(std::string(251, 'n') + ".hex", "F025\n"), 0, Converted(16, 0),
+         "", ObjectIs(std::string(251, 'n') + ".obj", "\xF0\x25"s)},
     };
     return rows;
 }
@@ -380,11 +490,15 @@ class HostileInput : public testing::TestWithParam<SHostileRow>
 TEST_P(HostileInput, EndsNormallyWithTheStatedResult)
 {
     const SHostileRow& row = GetParam();
-    if (row.bNeedsPermissions && ::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not restrict root";
     CTempDir dir;
+    // Open to the user nobody, whom the permissions of the files inside
+    // restrict.
+    if (row.bNeedsPermissions)
+    {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    }
     const std::string strPath = row.makeInput(dir);
-    const SCliRun run = RunCli(std::string(row.pszCommand) + " " + Quote(strPath));
+    const SCliRun run = RunCli(std::string(row.pszCommand) + " " + Quote(strPath), row.bNeedsPermissions);
 
     ASSERT_GE(run.nExit, 0) << "ended by a signal";
     ASSERT_NE(run.nExit, 124) << "still running at the time limit";
@@ -392,7 +506,16 @@ TEST_P(HostileInput, EndsNormallyWithTheStatedResult)
     EXPECT_EQ(run.nExit, row.nExit);
     if (row.expectedOut)
         ExpectSameText(run.strOut, row.expectedOut(strPath));
-    EXPECT_EQ(run.strErr, row.strErr);
+    std::string strErr = row.strErr;
+    if (row.pszReason != nullptr)
+    {
+        std::string strReason = row.pszReason;
+        if (strReason.find("DIR") != std::string::npos)
+            strReason.replace(strReason.find("DIR"), 3, dir.Path());
+        strErr += (row.pszFailedFile != nullptr ? dir.File(row.pszFailedFile) : strPath) + ": " + strReason + "\n";
+    }
+    EXPECT_EQ(run.strErr, strErr);
+    EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
     if (row.check)
         row.check(dir, run);
 }

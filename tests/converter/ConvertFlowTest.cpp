@@ -104,6 +104,7 @@ TEST(ConvertFlow, MissingInputStillCreatesAnEmptyObjectFile)
     const SRun run = ConvertPath(dir.File("prog.hex"), 16);
     EXPECT_EQ(run.nResult, -1);
     EXPECT_TRUE(run.messages.empty());
+    EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
     EXPECT_TRUE(FileExists(dir.File("prog.obj")));
     EXPECT_EQ(ReadFileBytes(dir.File("prog.obj")), "");
 }
@@ -140,15 +141,86 @@ TEST(ConvertFlow, DirectoryAsInputGivesReadStatus)
     EXPECT_TRUE(FileExists(dir.File("prog.obj")));
 }
 
-TEST(ConvertFlow, FullDeviceGivesWriteStatusAfterTheStartLine)
+// Special files are found before the conversion starts; a FIFO would block.
+TEST(ConvertFlow, SpecialFileAsObjectFileIsRefusedBeforeTheStartLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/full", "not a regular file (a character device)"},
+        {"fifo", "not a regular file (a FIFO)"},
+    };
+    for (const auto& [pszTarget, pszReason] : cases)
+    {
+        SCOPED_TRACE(pszTarget);
+        CTempDir dir;
+        const std::string strSource = dir.File("prog.hex");
+        WriteFileBytes(strSource, "3000\nF025\n");
+        ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink(pszTarget, dir.File("prog.obj").c_str()), 0);
+        const int nChild = RunInChild({}, [&] {
+            CRecordingTarget target;
+            if (ConvertFile(target, strSource, 16) != -2 || !target.m_Messages.empty())
+                return 1;
+            return target.m_strFailedPath == dir.File("prog.obj") && target.m_strFailureReason == pszReason ? 0 : 2;
+        });
+        EXPECT_EQ(nChild, 0) << "-1: blocked";
+    }
+}
+
+// The check that the object file is not the source runs even when the
+// source cannot be read; the source then keeps its bytes.
+TEST(ConvertFlow, UnreadableSourceThatIsTheObjectFileIsNotEmptied)
 {
     CTempDir dir;
-    const std::string strSource = dir.File("prog.hex");
-    WriteFileBytes(strSource, "3000\nF025\n");
-    ASSERT_EQ(::symlink("/dev/full", dir.File("prog.obj").c_str()), 0);
-    const SRun run = ConvertPath(strSource, 16);
-    EXPECT_EQ(run.nResult, -2);
-    EXPECT_EQ(run.messages, (Messages{Starting(strSource, 16)}));
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    WriteFileBytes(dir.File("rows.obj"), "3000\n");
+    ASSERT_EQ(::chmod(dir.File("rows.obj").c_str(), 0), 0);
+    const int nChild = RunInChild({0, true}, [&] {
+        CRecordingTarget target;
+        if (ConvertFile(target, dir.File("rows.obj"), 16) != -2 || !target.m_Messages.empty())
+            return 1;
+        return target.m_strFailedPath == dir.File("rows.obj") &&
+                       target.m_strFailureReason == "the output would replace the source file"
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(nChild, 0);
+    ASSERT_EQ(::chmod(dir.File("rows.obj").c_str(), 0644), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("rows.obj")), "3000\n");
+}
+
+TEST(ConvertFlow, UnreadableSourceStillLeavesAnEmptyObjectFile)
+{
+    CTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    WriteFileBytes(dir.File("rows.hex"), "3000\n");
+    ASSERT_EQ(::chmod(dir.File("rows.hex").c_str(), 0), 0);
+    WriteFileBytes(dir.File("rows.obj"), "words of an earlier run");
+    ASSERT_EQ(::chmod(dir.File("rows.obj").c_str(), 0666), 0);
+    const int nChild = RunInChild({0, true}, [&] {
+        CRecordingTarget target;
+        if (ConvertFile(target, dir.File("rows.hex"), 16) != -1)
+            return 1;
+        return target.m_strFailedPath == dir.File("rows.hex") && target.m_strFailureReason == "Permission denied"
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(nChild, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("rows.obj")), "");
+}
+
+// A failure leaves the file and the reason; the next command starts without
+// them.
+TEST(ConvertFlow, FailureNamesTheFileUntilTheNextCommand)
+{
+    CTempDir dir;
+    CRecordingTarget target;
+    EXPECT_EQ(ConvertFile(target, dir.File("prog.hex"), 16), -1);
+    EXPECT_EQ(target.m_strFailedPath, dir.File("prog.hex"));
+    EXPECT_EQ(target.m_strFailureReason, "No such file or directory");
+    WriteFileBytes(dir.File("prog.hex"), "3000\n");
+    EXPECT_EQ(ConvertFile(target, dir.File("prog.hex"), 16), 0);
+    EXPECT_EQ(target.m_strFailedPath, "");
+    EXPECT_EQ(target.m_strFailureReason, "");
 }
 
 TEST(ConvertFlow, ConvertingTheObjectFileItselfIsRefused)

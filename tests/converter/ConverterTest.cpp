@@ -4,9 +4,11 @@
 
 #include "converter/Converter.h"
 #include "support/TestSupport.h"
+#include "translate/TranslateFlows.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -185,19 +187,28 @@ TEST(ConverterFiles, MissingInputDoesNotOpen)
     EXPECT_FALSE(converter.OpenInputFile(dir.File("missing.bin")));
 }
 
-TEST(ConverterFiles, OutputIsCreatedOrEmptied)
+// The object file is replaced when it is put in place, not when it is
+// opened: a converter that goes before that leaves the old one.
+TEST(ConverterFiles, OutputIsReplacedOnlyWhenPutInPlace)
 {
     CTempDir dir;
     WriteFileBytes(dir.File("old.obj"), "earlier words");
+    WriteFileBytes(dir.File("kept.obj"), "earlier words");
     {
         CConverter first;
         EXPECT_TRUE(first.OpenOutputFile(dir.File("old.obj")));
+        EXPECT_TRUE(first.CloseOutputFile());
         CConverter second;
         EXPECT_TRUE(second.OpenOutputFile(dir.File("new.obj")));
+        EXPECT_TRUE(second.CloseOutputFile());
+        CConverter abandoned;
+        EXPECT_TRUE(abandoned.OpenOutputFile(dir.File("kept.obj")));
     }
     EXPECT_EQ(ReadFileBytes(dir.File("old.obj")), "");
     EXPECT_TRUE(FileExists(dir.File("new.obj")));
     EXPECT_EQ(ReadFileBytes(dir.File("new.obj")), "");
+    EXPECT_EQ(ReadFileBytes(dir.File("kept.obj")), "earlier words");
+    EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
 }
 
 TEST(ConverterFiles, DirectoryIsNoOutput)
@@ -222,28 +233,91 @@ TEST(ConverterFiles, DirectoryAsInputIsAReadFailure)
     EXPECT_TRUE(target.m_Messages.empty());
 }
 
-TEST(ConverterFiles, FullDeviceStopsTheConversionWithWriteStatus)
+// A file-size limit stops the writing part way: -2, and the old object
+// file keeps its bytes.
+TEST(ConverterFiles, WriteThatFailsPartWayKeepsTheOldObjectFile)
 {
     CTempDir dir;
-    std::string strRows;
-    for (int i = 0; i < 1000000; ++i)
+    std::string strRows = "0000\n";
+    for (int i = 0; i < 60000; ++i)
         strRows += "FFFF\n";
-    // Never reached: the conversion stops at the first failed write.
-    strRows += "zzzz\n";
     WriteFileBytes(dir.File("rows.hex"), strRows);
-    ASSERT_EQ(::symlink("/dev/full", dir.File("rows.obj").c_str()), 0);
+    WriteFileBytes(dir.File("rows.obj"), "earlier words");
 
-    CRecordingTarget target;
-    int nResult;
-    {
+    const int nChild = RunInChild({65536, false}, [&] {
+        CRecordingTarget target;
         CActiveTranslation active(target);
         CConverter converter;
-        ASSERT_TRUE(converter.OpenInputFile(dir.File("rows.hex")));
-        ASSERT_TRUE(converter.OpenOutputFile(dir.File("rows.obj")));
+        if (!converter.OpenInputFile(dir.File("rows.hex")) || !converter.OpenOutputFile(dir.File("rows.obj")))
+            return 1;
         converter.SetBase(16);
-        nResult = converter.Convert();
-    }
-    EXPECT_EQ(nResult, -2);
-    EXPECT_TRUE(target.m_Messages.empty());
+        if (converter.Convert() != -2 || !target.m_Messages.empty())
+            return 2;
+        return converter.OutputFailure().strReason == "File too large" ? 0 : 3;
+    });
+    EXPECT_EQ(nChild, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("rows.obj")), "earlier words");
+    EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
 }
+
+std::string Rows(const std::string& strRow, int nCount)
+{
+    std::string strRows;
+    for (int i = 0; i < nCount; ++i)
+        strRows += strRow;
+    return strRows;
+}
+
+struct SMemoryRow
+{
+    const char* pszName;
+    std::string strRows;
+    int nResult;
+    Messages messages;
+    // Words written, the origin included.
+    std::size_t nWords;
+};
+
+void PrintTo(const SMemoryRow& row, std::ostream* pStream) { *pStream << row.pszName; }
+
+const char kBeyond[] = "Row uses memory beyond memory location xFFFF";
+
+// The first row is the origin; the rows after it fill memory from there.
+// The first row past xFFFF is an error, once; the rows after it are still
+// checked but not written.
+const SMemoryRow kMemoryRows[] = {
+    {"AllOfMemoryFromZero", "0000\n" + Rows("1234\n", 65536), 0, {}, 65537},
+    {"OneRowPastTheEnd", "0000\n" + Rows("1234\n", 65537), 1, {Error(65538, kBeyond)}, 65537},
+    {"LastAddressTakesOneRow", "FFFF\n1234\n", 0, {}, 2},
+    {"SecondRowFromTheLastAddressIsPastTheEnd", "FFFF\n1234\n1234\n; note\n1234\n", 1, {Error(3, kBeyond)}, 2},
+    {"RowsPastTheEndAreStillChecked", "FFFF\n1234\n1234\nzz\n123\n1234\n", 3,
+     {Error(3, kBeyond), Error(4, "Unexpected character 'z'"), Error(5, "Expected 4 hex digits, found 3")}, 2},
+    {"BadRowsTakeNoMemory", "FFFF\nzz\n1234\n", 1, {Error(2, "Unexpected character 'z'")}, 2},
+};
+
+class RowsBeyondMemory : public testing::TestWithParam<SMemoryRow>
+{
+};
+
+TEST_P(RowsBeyondMemory, AreReportedOnceAndNotWritten)
+{
+    const SMemoryRow& row = GetParam();
+    const SConversion conversion = ConvertBytes(16, row.strRows);
+    EXPECT_EQ(conversion.nResult, row.nResult);
+    EXPECT_EQ(conversion.messages, row.messages);
+    EXPECT_EQ(conversion.strObject.size(), 2 * row.nWords);
+}
+
+// The editor's check of unsaved rows follows the same rule.
+TEST_P(RowsBeyondMemory, AreReportedTheSameWayInTheCheckOfRowsInMemory)
+{
+    const SMemoryRow& row = GetParam();
+    CRecordingTarget target;
+    EXPECT_EQ(CheckRows(target, "rows", row.strRows.data(), row.strRows.size(), 16), row.nResult);
+    ASSERT_GE(target.m_Messages.size(), 2u);
+    EXPECT_EQ(Messages(target.m_Messages.begin() + 1, target.m_Messages.end() - 1), row.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RowsBeyondMemory, testing::ValuesIn(kMemoryRows),
+                         [](const testing::TestParamInfo<SMemoryRow>& info) { return info.param.pszName; });
 } // namespace

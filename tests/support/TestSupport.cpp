@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <grp.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 std::vector<std::string> CRecordingTarget::Texts() const
 {
@@ -70,4 +76,54 @@ int RunCommand(const std::string& strCommand, std::string& strOutput)
         strOutput.append(buffer, nRead);
     const int nStatus = ::pclose(pPipe);
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+int RunInChild(const SChildLimits& limits, const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+    {
+        ::alarm(60);
+        if (limits.bUnprivileged && ::geteuid() == 0)
+        {
+            const gid_t nobodyGroup = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGroup) != 0 || ::setuid(65534) != 0)
+                ::_exit(254);
+        }
+        if (limits.nFileSizeLimit != 0)
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(limits.nFileSizeLimit),
+                                  static_cast<rlim_t>(limits.nFileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(253);
+        }
+        const int nResult = body();
+        std::fflush(nullptr);
+        ::_exit(nResult & 0xFF);
+    }
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+std::vector<std::string> HiddenFiles(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    if (DIR* pFolder = ::opendir(strFolder.c_str()))
+    {
+        while (const dirent* pEntry = ::readdir(pFolder))
+        {
+            const std::string strName = pEntry->d_name;
+            if (strName[0] == '.' && strName != "." && strName != "..")
+                names.push_back(strName);
+        }
+        ::closedir(pFolder);
+    }
+    return names;
 }

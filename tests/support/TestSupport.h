@@ -4,6 +4,7 @@
 
 #include "sink/MessageSink.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,3 +51,25 @@ void WriteFileBytes(const std::string& strPath, const std::string& strBytes);
 // Runs a shell command; returns its exit status and puts its standard
 // output (and, when asked, its standard error) into strOutput.
 int RunCommand(const std::string& strCommand, std::string& strOutput);
+
+// What a child process may be made to do before it runs a test's body.
+struct SChildLimits
+{
+    // Bytes any file may grow to (RLIMIT_FSIZE); 0: no limit. SIGXFSZ is
+    // ignored, so a write past it fails with EFBIG.
+    unsigned long long nFileSizeLimit = 0;
+    // Run as the unprivileged user nobody when started as root, so that
+    // file permissions hold; a child of another user runs as that user.
+    bool bUnprivileged = false;
+};
+
+// Runs body in a child process under the limits and a time limit of 60
+// seconds, and returns what it returned (0-255); -1 when the child was
+// ended by a signal (the time limit included) or could not be started.
+// Whatever body changes in memory is lost: it reports through its result
+// and through files.
+int RunInChild(const SChildLimits& limits, const std::function<int()>& body);
+
+// The names in a folder that start with a dot, other than . and .. (the
+// temporary files a writer may have left).
+std::vector<std::string> HiddenFiles(const std::string& strFolder);
