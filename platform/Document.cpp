@@ -11,9 +11,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -24,8 +24,7 @@ const char kUntitled[] = "Untitled";
 const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
-const char kAskToReloadModified[] =
-    "%1 has been changed by another program. Reload it?\n\nYour changes to it would be lost.";
+const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
 const char kNotRegular[] = "not a regular file (%1)";
 const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
 
@@ -445,7 +444,9 @@ void CDocument::CheckFileChangedOnDisk()
     m_AskedIdentity = onDisk;
     SMessageBox box;
     box.strCaption = QApplication::applicationName();
-    box.strText = QString::fromLatin1(IsModified() ? kAskToReloadModified : kAskToReload).arg(m_strTitle);
+    box.strText = QString::fromLatin1(kAskToReload).arg(m_strTitle);
+    if (IsModified())
+        box.strText += QString::fromLatin1(kEditsWouldBeLost);
     box.eIcon = EPromptIcon::Question;
     box.eButtons = EPromptButtons::YesNo;
     // Edits are never thrown away by a key pressed in haste.
