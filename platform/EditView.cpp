@@ -62,6 +62,10 @@ CEditView::CEditView(QWidget* pParent)
     // Lines never wrap: both scroll bars, as in a plain text control.
     setWrapMode(WrapNone);
     SendScintilla(SCI_SETHSCROLLBAR, 1);
+    // The horizontal range follows the longest line shown, not a fixed
+    // width: short lines leave nothing to scroll to.
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     for (int nMargin = 0; nMargin < 5; ++nMargin)
         setMarginWidth(nMargin, 0);
     setTabWidth(8);
@@ -107,6 +111,8 @@ void CEditView::BeginLoad(qint64 nSizeHint)
     m_cLastByte = 0;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
+    // Tracking only widens the range: a new text starts it again.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     // Room for the text and for some typing: the first edit then moves the
     // gap instead of copying the whole text into a larger buffer.
     if (nSizeHint > 0)
@@ -265,6 +271,12 @@ void CEditView::RemoveSel()
 void CEditView::ScrollCaret()
 {
     SendScintilla(SCI_SCROLLCARET);
+    // The caret alone, at the end of a selection, can come into view with
+    // the selected text still off to the left: the selection comes into
+    // view too, from its start, as far as it fits.
+    if (HasSelection())
+        SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(SendScintilla(SCI_GETSELECTIONEND)),
+                      SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 int CEditView::GetClientHeight() const

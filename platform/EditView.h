@@ -49,6 +49,7 @@ public:
     void SetSel(long nStart, long nEnd);
     // Removes the selection, leaving the caret where it is.
     void RemoveSel();
+    // Scrolls the caret into view, and the selection as far as it fits.
     void ScrollCaret();
 
     // Height of the text area and of one line, in pixels.

@@ -215,6 +215,24 @@ private slots:
         QCOMPARE(Selected(), QByteArray("        LD R9, X"));
     }
 
+    void shortLineSelectedWhileScrolledRightComesIntoView()
+    {
+        const QByteArray shortLine = "        ADD R0, R0, #99 ; a short line";
+        OpenWithMessages("; " + QByteArray(300, 'x') + "\nL2\n" + shortLine + "\n", {1, 3});
+        CVIRuviView& edit = m_pShell->Edit();
+        // Scrolled right by going to the long line.
+        m_pShell->DoubleClickMessage(1);
+        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) > 0);
+        m_pShell->DoubleClickMessage(2);
+        QCOMPARE(Selected(), shortLine);
+        const auto x = [&](long nPosition) {
+            return edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, nPosition);
+        };
+        const long nStart = edit.LineIndex(2);
+        QVERIFY(x(nStart) >= 0);
+        QVERIFY(x(nStart + shortLine.size()) <= edit.viewport()->width());
+    }
+
     void editorHasTheKeysAfterwards()
     {
         OpenWithMessages("one\ntwo\nthree\n", {2});

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -357,6 +358,28 @@ private slots:
         pMenu->close();
         QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("HALT\n"));
         QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void horizontalRangeFollowsTheLongestLine()
+    {
+        CVIRuviView& edit = m_pShell->Edit();
+        // The range is measured as lines are drawn, and set on the bar a
+        // moment after.
+        const auto range = [&] {
+            edit.viewport()->repaint();
+            QTest::qWait(200);
+            return edit.horizontalScrollBar()->maximum();
+        };
+        Open("        .ORIG x3000\n        HALT\n        .END\n");
+        QCOMPARE(range(), 0);
+        const QByteArray longLine = "; " + QByteArray(500, 'x');
+        Open(longLine + "\nHALT\n");
+        const int nLongWidth = static_cast<int>(
+            edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(longLine.size())));
+        QVERIFY(range() >= nLongWidth - edit.viewport()->width());
+        // A short file after a long one: nothing to scroll to again.
+        Open("HALT\n");
+        QCOMPARE(range(), 0);
     }
 
     void fileLargerThanAMebibyteOpensWhole()
