@@ -111,6 +111,8 @@ bool CLCDoc::DoSave(const QByteArray& nativePath, bool bReplace)
 bool CLCDoc::PrepareTranslate()
 {
     m_nErrors = 0;
+    m_strFailedPath.clear();
+    m_strFailureReason.clear();
     if (IsModified())
         DoFileSave();
     if (IsModified())
@@ -147,6 +149,13 @@ void CLCDoc::ShowTranslateFailure(const char* pszReadFailure, const char* pszWri
     box.strCaption = QString::fromLatin1(kErrorCaption);
     box.strText = QString::fromLatin1(m_nErrors == -1 ? pszReadFailure : pszWriteFailure);
     box.eIcon = EPromptIcon::Error;
+    // Which file and why, beneath the text, as the save boxes have it.
+    const QString strReason =
+        QString::fromLocal8Bit(m_strFailureReason.data(), static_cast<qsizetype>(m_strFailureReason.size()));
+    if (m_strFailedPath.empty())
+        box.strDetail = strReason;
+    else
+        box.strDetail = DisplayPath(QByteArray::fromStdString(m_strFailedPath)) + QStringLiteral(": ") + strReason;
     Prompts().MessageBox(GetOwner(), box);
 }
 

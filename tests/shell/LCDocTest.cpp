@@ -273,6 +273,11 @@ private slots:
         QCOMPARE(box.strText, strText);
         QCOMPARE(box.eIcon, EPromptIcon::Error);
         QCOMPARE(box.eButtons, EPromptButtons::Ok);
+        // Beneath it, which file and why: the source, or the object file
+        // the folder stands in the place of.
+        const QString strFailed = bOutputBlocked ? Base(strPath) + ".obj" : strPath;
+        QVERIFY2(box.strDetail.startsWith(strFailed + ": ") && box.strDetail.size() > strFailed.size() + 2,
+                 qPrintable(box.strDetail));
         // The box comes once the command is over.
         QVERIFY(m_pShell->Router().Query(nCommand).m_bEnabled);
     }
