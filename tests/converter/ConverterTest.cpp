@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -258,6 +260,48 @@ TEST(ConverterFiles, WriteThatFailsPartWayKeepsTheOldObjectFile)
     EXPECT_EQ(nChild, 0);
     EXPECT_EQ(ReadFileBytes(dir.File("rows.obj")), "earlier words");
     EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
+}
+
+// An input that never ends (a pipe fed without end) is cut off at the size
+// limit as a read failure, having held no more than its buffer.
+TEST(ConverterFiles, EndlessPipeIsCutOffAtTheSizeLimit)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([fd = fds[1]] {
+        const std::string strRows(65536, '\n');
+        while (::write(fd, strRows.data(), strRows.size()) > 0)
+        {
+        }
+        ::close(fd);
+    });
+    CTextReader reader;
+    reader.SetSizeLimit(4u << 20);
+    ASSERT_TRUE(reader.Open("/dev/fd/" + std::to_string(fds[0])));
+    std::size_t nBytes = 0;
+    const char* pLine;
+    std::size_t nLength;
+    while (reader.NextLine(pLine, nLength, 100))
+        nBytes += nLength;
+    reader.Close();
+    ::close(fds[0]);
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(reader.FailureReason(), "the file is too large");
+    EXPECT_LE(nBytes, 4u << 20);
+}
+
+TEST(ConverterFiles, DevicesAreRefusedAsInput)
+{
+    for (const char* pszDevice : {"/dev/zero", "/dev/urandom", "/dev/null"})
+    {
+        SCOPED_TRACE(pszDevice);
+        CConverter converter;
+        EXPECT_FALSE(converter.OpenInputFile(pszDevice));
+        EXPECT_EQ(converter.InputFailureReason(), "not a regular file (a character device)");
+    }
 }
 
 std::string Rows(const std::string& strRow, int nCount)
