@@ -5,7 +5,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cctype>
@@ -86,6 +90,28 @@ CEditView::CEditView(QWidget* pParent)
             [this](int nPosition, int nType, const char*, int nLength, int, int, int, int, int, int) {
                 OnModified(nPosition, nType, nLength);
             });
+    // Menus and other windows open over the editor's tooltips.
+    qApp->installEventFilter(this);
+}
+
+bool CEditView::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    const QEvent::Type type = pEvent->type();
+    if (type == QEvent::Show)
+    {
+        // A tooltip up when a menu opens goes. One that comes up while a
+        // menu is open or the window is not active (a pause of the mouse
+        // over the editor can end after Alt opened a menu) goes at once.
+        if (qobject_cast<QMenu*>(pObject) != nullptr)
+            QToolTip::hideText();
+        else if (pObject->inherits("QTipLabel") && (QApplication::activePopupWidget() != nullptr || !isActiveWindow()))
+            QTimer::singleShot(0, this, [] { QToolTip::hideText(); });
+    }
+    else if (type == QEvent::WindowDeactivate && pObject == window())
+    {
+        QToolTip::hideText();
+    }
+    return QsciScintilla::eventFilter(pObject, pEvent);
 }
 
 QByteArray CEditView::GetTextBytes() const

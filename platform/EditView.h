@@ -89,6 +89,9 @@ signals:
 protected:
     bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    // Hides the editor's tooltips under menus and when the window loses the
+    // focus; installed on the application.
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:
     int SearchFlags(const SSearch& search) const;

@@ -6,7 +6,10 @@
 
 #include <QAbstractItemModel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace
 {
@@ -33,6 +36,25 @@ private:
     {
         return Edit().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, static_cast<unsigned long>(nIndicator),
                                     nPosition) != 0;
+    }
+
+    // Rests the mouse on a line's text until its tooltip shows.
+    bool HoverLine(int nLine) const
+    {
+        const long nPosition = Edit().LineIndex(nLine) + 10;
+        const QPoint point(
+            static_cast<int>(Edit().SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, nPosition)),
+            static_cast<int>(Edit().SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, nPosition)) +
+                Edit().GetLineHeight() / 2);
+        QTest::mouseMove(Edit().viewport(), point + QPoint(0, Edit().GetLineHeight() * 3));
+        QTest::mouseMove(Edit().viewport(), point);
+        return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000);
+    }
+
+    QMenu* FileMenu() const
+    {
+        const QList<QAction*> menus = m_pShell->Frame().menuBar()->actions();
+        return menus.isEmpty() ? nullptr : menus.first()->menu();
     }
 
 private slots:
@@ -97,6 +119,49 @@ private slots:
         }
         QVERIFY(Edit().ErrorMarkers().MarkedLines().empty());
         QVERIFY(!SquiggleAt(Edit().LineIndex(1) + 8));
+    }
+
+    void tooltipShowsTheMessagesAndGoes_data()
+    {
+        QTest::addColumn<QString>("strWhen");
+        QTest::newRow("a menu opens") << QStringLiteral("menu");
+        QTest::newRow("the window loses the focus") << QStringLiteral("deactivate");
+    }
+    void tooltipShowsTheMessagesAndGoes()
+    {
+        QFETCH(QString, strWhen);
+        Open(kTwoErrors);
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        QVERIFY(HoverLine(1));
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("Line 2: ")));
+        QWidget other;
+        if (strWhen == QLatin1String("menu"))
+        {
+            FileMenu()->popup(m_pShell->Frame().mapToGlobal(QPoint(10, 10)));
+        }
+        else
+        {
+            other.show();
+            other.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+        if (QMenu* pMenu = FileMenu())
+            pMenu->close();
+    }
+
+    void tooltipDoesNotComeUpOverAnOpenMenu()
+    {
+        Open(kTwoErrors);
+        QVERIFY(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE));
+        FileMenu()->popup(m_pShell->Frame().mapToGlobal(QPoint(10, 10)));
+        QTRY_COMPARE(QApplication::activePopupWidget(), FileMenu());
+        // The focus events of the menu's opening are behind it.
+        QTest::qWait(100);
+        // As when the pause of the mouse over the marker ends under the menu.
+        QToolTip::showText(Edit().mapToGlobal(QPoint(40, 10)), Edit().MarkerMessagesOn(1), &Edit());
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+        FileMenu()->close();
     }
 
     void rowErrorsAreMarkedToo()
