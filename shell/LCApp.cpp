@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 #include "LCDoc.h"
 #include "MainFrame.h"
+#include "Recovery.h"
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
@@ -85,6 +86,7 @@ CLCApp::CLCApp(CPromptService& prompts)
 CLCApp::~CLCApp()
 {
     // The frame's views refer to the document: the frame goes first.
+    m_pRecovery.reset();
     m_pMainFrame.reset();
     m_pDocument.reset();
 }
@@ -105,6 +107,7 @@ bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
     m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     m_pMainFrame->m_canClose = [this] { return m_pDocument->SaveModified(); };
     m_pMainFrame->EditView().SetPrinter(m_pPrinter.get());
+    m_pRecovery.reset(new CRecoveryKeeper(*m_pDocument, m_pMainFrame->EditView()));
 
     m_nExitCode = 1;
     const SCommandLineInfo info = ParseCommandLine(arguments);
@@ -141,12 +144,14 @@ bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
         m_pMainFrame->show();
         m_pMainFrame->SetActiveView(&m_pMainFrame->EditView());
     }
+    m_pRecovery->OfferRestore();
     return true;
 }
 
 void CLCApp::OnFileNew()
 {
-    FileNew(*m_pDocument);
+    if (FileNew(*m_pDocument))
+        m_pRecovery->OfferRestore();
 }
 
 void CLCApp::OnFileOpen()
@@ -158,7 +163,8 @@ void CLCApp::OnFileOpen()
     if (!chosen)
         return;
     // The whole path is handed on: Qt's dialog does not change the folder.
-    OpenDocumentFile(*m_pDocument, *chosen);
+    if (OpenDocumentFile(*m_pDocument, *chosen))
+        m_pRecovery->OfferRestore();
 }
 
 QString CLCApp::AboutText()

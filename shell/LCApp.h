@@ -14,6 +14,7 @@ class CEditPrinter;
 class CLCDoc;
 class CMainFrame;
 class CPromptService;
+class CRecoveryKeeper;
 
 // What the command line asks for: a new document, a file to open, or a
 // file to print (on the default printer, or on the one named) and end.
@@ -62,6 +63,8 @@ public:
     CLCDoc& Document() const { return *m_pDocument; }
     CMainFrame& MainFrame() const { return *m_pMainFrame; }
     CCommandRouter& Router() const { return *m_pRouter; }
+    // Null before InitInstance.
+    CRecoveryKeeper* Recovery() const { return m_pRecovery.get(); }
 
 private:
     CPromptService& m_Prompts;
@@ -70,4 +73,5 @@ private:
     int m_nExitCode = 1;
     std::unique_ptr<CLCDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CRecoveryKeeper> m_pRecovery;
 };

@@ -1,18 +1,31 @@
 // quorvel: the editor window.
+//
+// SIGTERM, SIGHUP and SIGINT end the program through its event loop: the
+// unsaved text goes into its recovery file first (see Recovery.h). A crash
+// (SIGSEGV, SIGABRT) cannot run anything of Qt safely, so nothing is done
+// then: the recovery file written after each pause in typing is what keeps
+// the text.
 
 #include "LCApp.h"
+#include "Recovery.h"
 #include "platform/Prompts.h"
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A file-size limit makes a write fail with EFBIG, which the save
+    // reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     CDialogPrompts prompts;
     CLCApp app(prompts);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    if (!app.InitInstance(arguments))
-        return app.ExitCode();
-    return QApplication::exec();
+    // The arguments Qt left, as the system's bytes: a file name need not be
+    // UTF-8.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return RunApplication(app, [&app, &arguments] { return app.InitInstance(arguments); });
 }

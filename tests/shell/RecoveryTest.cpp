@@ -1,0 +1,505 @@
+// The recovery file: unsaved text kept after a pause and at the signals that
+// end the program, removed once saved or given up, offered back at the next
+// open; and the program's ending on SIGTERM, SIGHUP and SIGINT, tried on
+// real processes.
+
+#include "ShellFixture.h"
+#include "platform/CommandIds.h"
+#include "shell/Recovery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(ECommandId)
+Q_DECLARE_METATYPE(EPromptAnswer)
+
+namespace
+{
+const QByteArray kProgram = "        .ORIG x3000\r\n        HALT\r\n        .END\r\n";
+const char kChildSwitch[] = "--type-and-run";
+
+// The child process: the whole program with the arguments, the text typed
+// once the window is up. It says "typed" then, and how many boxes it was
+// shown when it ends.
+int RunChild(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    CScriptedPrompts prompts;
+    CLCApp app(prompts);
+    const QString strPath = QString::fromLocal8Bit(argv[2]);
+    const QString strText = QString::fromLocal8Bit(argv[3]);
+    QTimer::singleShot(0, &app, [&app, strText] {
+        if (!QTest::qWaitForWindowExposed(&app.MainFrame()))
+            return;
+        app.MainFrame().EditView().setFocus();
+        QTest::keyClicks(app.MainFrame().EditView().viewport(), strText);
+        std::printf("typed\n");
+        std::fflush(stdout);
+    });
+    const int nStatus = RunApplication(app, [&app, strPath] { return app.InitInstance(QStringList{strPath}); });
+    std::printf("boxes %d\n", static_cast<int>(prompts.m_Boxes.size()));
+    return nStatus;
+}
+
+// Whether the process catches the three signals that end the program.
+bool CatchesEndSignals(qint64 nPid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+    {
+        if (line.startsWith("SigCgt:"))
+        {
+            const quint64 nMask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            const quint64 nWanted = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGHUP - 1)) | (1ULL << (SIGINT - 1));
+            return (nMask & nWanted) == nWanted;
+        }
+    }
+    return false;
+}
+} // namespace
+
+class RecoveryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Files and the state folder outlive a run of the program, as on disk.
+    std::unique_ptr<QTemporaryDir> m_pWork;
+    std::unique_ptr<CShellFixture> m_pShell;
+
+    CRecoveryKeeper& Keeper() const { return *m_pShell->m_pApp->Recovery(); }
+    QByteArray Text() const { return m_pShell->Edit().GetTextBytes(); }
+    QString WorkFile(const QString& strName) const { return m_pWork->filePath(strName); }
+    QString Write(const QString& strName, const QByteArray& bytes) const
+    {
+        QFile file(WorkFile(strName));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+        return file.fileName();
+    }
+    static QByteArray RecoveryFile(const QString& strPath)
+    {
+        return CRecoveryKeeper::RecoveryFileFor(strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath), true);
+    }
+    static std::optional<QByteArray> Recovered(const QString& strPath)
+    {
+        return CRecoveryKeeper::ReadRecoveryFile(RecoveryFile(strPath), QFile::encodeName(strPath));
+    }
+    static bool Exists(const QByteArray& file)
+    {
+        struct stat info;
+        return ::lstat(file.constData(), &info) == 0;
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const SMessageBox& box : m_pShell->m_Prompts.m_Boxes)
+            texts << box.strText;
+        return texts;
+    }
+
+    // A new run of the program, the last one gone as a crash leaves it.
+    bool Restart(const QStringList& arguments, std::deque<EPromptAnswer> answers = {})
+    {
+        m_pShell.reset(new CShellFixture);
+        m_pShell->m_Prompts.m_Answers = std::move(answers);
+        return m_pShell->Start(arguments);
+    }
+
+    // A run of the program on the file (Untitled when empty) that types the
+    // text, keeps it, and ends as a crash would.
+    void TypeKeepAndCrash(const QString& strPath, const QString& strTyped)
+    {
+        QVERIFY(Restart(strPath.isEmpty() ? QStringList() : QStringList{strPath}));
+        m_pShell->Type(strTyped);
+        QVERIFY(Keeper().KeepNow());
+        QVERIFY(Exists(RecoveryFile(strPath)));
+        m_pShell.reset();
+    }
+
+private slots:
+    void init()
+    {
+        m_pWork.reset(new QTemporaryDir);
+        QVERIFY(m_pWork->isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(WorkFile(QStringLiteral("state"))));
+        m_pShell.reset(new CShellFixture);
+    }
+    void cleanup()
+    {
+        m_pShell.reset();
+        m_pWork.reset();
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    void textIsKeptAfterAPauseInTyping()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        m_pShell->Type(QStringLiteral("; note\n"));
+        QVERIFY(!Exists(RecoveryFile(strPath)));
+        QTRY_VERIFY_WITH_TIMEOUT(Exists(RecoveryFile(strPath)), 10000);
+        QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray(Text()));
+        QVERIFY(Text().startsWith("; note\r\n"));
+        // Only the user may read it, in a folder only the user may enter.
+        struct stat info;
+        QCOMPARE(::stat(RecoveryFile(strPath).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
+        QCOMPARE(::stat(QFile::encodeName(WorkFile(QStringLiteral("state/quorvel/recovery"))).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        // The file on disk is not touched.
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+    }
+
+    void headerHoldsThePathBytesAndTheLength()
+    {
+        const QString strPath = Write(QStringLiteral("my prog\nlines \xc3\xa9.asm"), kProgram);
+        TypeKeepAndCrash(strPath, QStringLiteral("x"));
+        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray text = "x" + kProgram;
+        QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))),
+                 CRecoveryKeeper::RecoveryHeader(path, text.size()) + text);
+        // The name shows which file it is for.
+        QVERIFY(QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().startsWith(QStringLiteral("my prog")));
+    }
+
+    void nameThatIsNotUtf8IsKeptAndOffered()
+    {
+        const QByteArray path = QFile::encodeName(m_pWork->path()) + "/lat\xe9.asm";
+        std::FILE* pFile = std::fopen(path.constData(), "wb");
+        QVERIFY(pFile != nullptr);
+        std::fputs("; latin\n", pFile);
+        std::fclose(pFile);
+        // The name comes decoded, as from a dialog; the program finds its bytes.
+        const QStringList arguments{QFile::decodeName(path)};
+        QVERIFY(Restart(arguments));
+        QCOMPARE(m_pShell->Doc().GetNativePath(), path);
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(Keeper().KeepNow());
+        const QByteArray file = CRecoveryKeeper::RecoveryFileFor(path);
+        QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(file, path).value_or("(none)"), QByteArray("x; latin\n"));
+        m_pShell.reset();
+        QVERIFY(Restart(arguments, {EPromptAnswer::Yes}));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(Text(), QByteArray("x; latin\n"));
+    }
+
+    void nothingIsWrittenWithoutUnsavedEdits()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        QVERIFY(Keeper().KeepNow());
+        m_pShell->m_Prompts.m_FileNames = {strPath};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
+        // Not even the folder: looking for a recovery file makes nothing.
+        QVERIFY(!QFileInfo::exists(WorkFile(QStringLiteral("state"))));
+    }
+
+    void recoveryFileGoesWhenTheEditsAreSavedOrUndone_data()
+    {
+        QTest::addColumn<QString>("strHow");
+        QTest::newRow("Save") << QStringLiteral("save");
+        QTest::newRow("Save As another name") << QStringLiteral("save as");
+        QTest::newRow("undo back to the saved text") << QStringLiteral("undo");
+    }
+    void recoveryFileGoesWhenTheEditsAreSavedOrUndone()
+    {
+        QFETCH(QString, strHow);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QString strOther = WorkFile(QStringLiteral("other.asm"));
+        QVERIFY(m_pShell->Start({strPath}));
+        m_pShell->Type(QStringLiteral("xy"));
+        QVERIFY(Keeper().KeepNow());
+        QVERIFY(Exists(RecoveryFile(strPath)));
+        if (strHow == QLatin1String("save"))
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+        else if (strHow == QLatin1String("save as"))
+        {
+            m_pShell->m_Prompts.m_FileNames = {strOther};
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE_AS));
+            QCOMPARE(m_pShell->Doc().GetTitle(), QStringLiteral("other.asm"));
+        }
+        else
+        {
+            m_pShell->Edit().undo();
+            m_pShell->Edit().undo();
+            QCOMPARE(Text(), kProgram);
+        }
+        QVERIFY(!Exists(RecoveryFile(strPath)));
+        QVERIFY(!Exists(RecoveryFile(strOther)));
+        // And stays gone after the pause.
+        QVERIFY(Keeper().KeepNow());
+        QVERIFY(QDir(WorkFile(QStringLiteral("state/quorvel/recovery"))).isEmpty());
+    }
+
+    void discardingTheEditsForAnotherDocumentRemovesTheFile_data()
+    {
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<EPromptAnswer>("eAnswer");
+        QTest::addColumn<bool>("bKept");
+        QTest::newRow("New, changes not saved") << ID_FILE_NEW << EPromptAnswer::No << false;
+        QTest::newRow("Open, changes not saved") << ID_FILE_OPEN << EPromptAnswer::No << false;
+        QTest::newRow("New cancelled") << ID_FILE_NEW << EPromptAnswer::Cancel << true;
+        QTest::newRow("Open cancelled") << ID_FILE_OPEN << EPromptAnswer::Cancel << true;
+    }
+    void discardingTheEditsForAnotherDocumentRemovesTheFile()
+    {
+        QFETCH(ECommandId, nID);
+        QFETCH(EPromptAnswer, eAnswer);
+        QFETCH(bool, bKept);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(Keeper().KeepNow());
+        m_pShell->m_Prompts.m_Answers = {eAnswer};
+        m_pShell->m_Prompts.m_FileNames = {Write(QStringLiteral("other.asm"), "; other\n")};
+        m_pShell->Router().Execute(nID);
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Save changes to prog.asm?")});
+        QCOMPARE(Exists(RecoveryFile(strPath)), bKept);
+        QCOMPARE(m_pShell->Doc().IsModified(), bKept);
+    }
+
+    void recoveredTextIsOfferedWhenTheFileIsOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("bByOpenCommand");
+        QTest::addColumn<EPromptAnswer>("eAnswer");
+        QTest::newRow("command line, Yes") << false << EPromptAnswer::Yes;
+        QTest::newRow("command line, No") << false << EPromptAnswer::No;
+        QTest::newRow("Open command, Yes") << true << EPromptAnswer::Yes;
+        QTest::newRow("Open command, No") << true << EPromptAnswer::No;
+    }
+    void recoveredTextIsOfferedWhenTheFileIsOpenedAgain()
+    {
+        QFETCH(bool, bByOpenCommand);
+        QFETCH(EPromptAnswer, eAnswer);
+        const QString strPath = Write(QStringLiteral("my prog \xc3\xa9.asm"), kProgram);
+        TypeKeepAndCrash(strPath, QStringLiteral("x"));
+        if (bByOpenCommand)
+        {
+            QVERIFY(Restart({}));
+            m_pShell->m_Prompts.m_FileNames = {strPath};
+            m_pShell->m_Prompts.m_Answers = {eAnswer};
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        }
+        else
+        {
+            QVERIFY(Restart({strPath}, {eAnswer}));
+        }
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to my prog \xc3\xa9.asm were recovered. Restore them?")});
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].eButtons, EPromptButtons::YesNo);
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+        if (eAnswer == EPromptAnswer::Yes)
+        {
+            QCOMPARE(Text(), "x" + kProgram);
+            QVERIFY(m_pShell->Doc().IsModified());
+            QVERIFY(m_pShell->Frame().GetWindowText().endsWith(QLatin1String(" *")));
+            // Still kept until saved; then the file holds the text.
+            QVERIFY(Exists(RecoveryFile(strPath)));
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
+            QCOMPARE(CShellFixture::Read(strPath), "x" + kProgram);
+        }
+        else
+        {
+            QCOMPARE(Text(), kProgram);
+            QVERIFY(!m_pShell->Doc().IsModified());
+        }
+        QVERIFY(!Exists(RecoveryFile(strPath)));
+    }
+
+    void undoAfterRestoringGivesTheFileOnDiskBack()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        TypeKeepAndCrash(strPath, QStringLiteral("abc"));
+        QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+        QCOMPARE(Text(), "abc" + kProgram);
+        m_pShell->Edit().undo();
+        QCOMPARE(Text(), kProgram);
+        QVERIFY(!Exists(RecoveryFile(strPath)));
+    }
+
+    void untitledTextIsOfferedAtAStartWithoutAFile()
+    {
+        TypeKeepAndCrash(QString(), QStringLiteral("lost\nlines"));
+        QVERIFY(Restart({}, {EPromptAnswer::Yes}));
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to Untitled were recovered. Restore them?")});
+        QCOMPARE(Text(), QByteArray("lost\nlines"));
+        QVERIFY(m_pShell->Doc().IsModified());
+        QCOMPARE(m_pShell->Doc().GetTitle(), QStringLiteral("Untitled"));
+    }
+
+    void untitledTextWaitsThroughAStartWithAFileUntilNew()
+    {
+        TypeKeepAndCrash(QString(), QStringLiteral("lost"));
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(Restart({strPath}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QVERIFY(Exists(RecoveryFile(QString())));
+        m_pShell->m_Prompts.m_Answers = {EPromptAnswer::Yes};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to Untitled were recovered. Restore them?")});
+        QCOMPARE(Text(), QByteArray("lost"));
+    }
+
+    void recoveryEqualToTheFileIsRemovedSilently()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        TypeKeepAndCrash(strPath, QStringLiteral("x"));
+        // Saved by other means after the crash.
+        Write(QStringLiteral("prog.asm"), "x" + kProgram);
+        QVERIFY(Restart({strPath}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QVERIFY(!Exists(RecoveryFile(strPath)));
+        QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void damagedRecoveryFileIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("strDamage");
+        QTest::newRow("cut short by a byte") << QStringLiteral("short");
+        QTest::newRow("cut short in the header") << QStringLiteral("header");
+        QTest::newRow("a byte too many") << QStringLiteral("long");
+        QTest::newRow("written for another path") << QStringLiteral("path");
+        QTest::newRow("another format") << QStringLiteral("format");
+        QTest::newRow("lengths not numbers") << QStringLiteral("numbers");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("none: the text is offered") << QString();
+    }
+    void damagedRecoveryFileIsPassedOver()
+    {
+        QFETCH(QString, strDamage);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray text = "; recovered\n";
+        QByteArray contents = CRecoveryKeeper::RecoveryHeader(path, text.size()) + text;
+        if (strDamage == QLatin1String("short"))
+            contents.chop(1);
+        else if (strDamage == QLatin1String("header"))
+            contents.truncate(24);
+        else if (strDamage == QLatin1String("long"))
+            contents += '!';
+        else if (strDamage == QLatin1String("path"))
+            contents = CRecoveryKeeper::RecoveryHeader(path + "x", text.size()) + text;
+        else if (strDamage == QLatin1String("format"))
+            contents.replace("recovery 1", "recovery 2");
+        else if (strDamage == QLatin1String("numbers"))
+            contents.replace(" 12\n", " 1x\n");
+        else if (strDamage == QLatin1String("empty"))
+            contents.clear();
+        QFile file(QFile::decodeName(RecoveryFile(strPath)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+        if (strDamage.isEmpty())
+        {
+            QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+            QCOMPARE(Text(), text);
+            return;
+        }
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(Text(), kProgram);
+        QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void endSignalKeepsTheTextAndEndsWithoutAsking_data()
+    {
+        QTest::addColumn<int>("nSignal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void endSignalKeepsTheTextAndEndsWithoutAsking()
+    {
+        QFETCH(int, nSignal);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("typed ")});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("typed\n"), 30000);
+        ::kill(static_cast<pid_t>(child.processId()), nSignal);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        // No save-changes prompt, nor any other box.
+        QCOMPARE(output + child.readAllStandardOutput(), QByteArray("typed\nboxes 0\n"));
+        QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray("typed " + kProgram));
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+
+        QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(Text(), "typed " + kProgram);
+    }
+
+    void killedAfterAPauseTheTextIsKept()
+    {
+        // A crash runs nothing of the program: the text kept after the last
+        // pause is what is left.
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("kept ")});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Exists(RecoveryFile(strPath)), 30000);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray("kept " + kProgram));
+    }
+
+    void programEndsOnASignalAndLeavesTheRecoveryFile_data()
+    {
+        QTest::addColumn<bool>("bRecovered");
+        QTest::newRow("restore offer shown") << true;
+        QTest::newRow("no unsaved text") << false;
+    }
+    void programEndsOnASignalAndLeavesTheRecoveryFile()
+    {
+        QFETCH(bool, bRecovered);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QByteArray recovery = CRecoveryKeeper::RecoveryHeader(QFile::encodeName(strPath), 2) + "x\n";
+        if (bRecovered)
+        {
+            QFile file(QFile::decodeName(RecoveryFile(strPath)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(recovery);
+        }
+        QProcess program;
+        program.start(QStringLiteral(QUORVEL_PROGRAM), {strPath});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesEndSignals(program.processId()), 30000);
+        // Time to reach the offer, which a signal must not answer.
+        QTest::qWait(500);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        if (bRecovered)
+            QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))), recovery);
+        else
+            QVERIFY(!Exists(RecoveryFile(strPath)));
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], kChildSwitch) == 0)
+        return RunChild(argc, argv);
+    QApplication application(argc, argv);
+    RecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "RecoveryTest.moc"
