@@ -105,7 +105,13 @@ bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
     m_pRouter->SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     m_pRouter->SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
     m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
-    m_pMainFrame->m_canClose = [this] { return m_pDocument->SaveModified(); };
+    m_pMainFrame->m_canClose = [this] {
+        if (!m_pDocument->SaveModified())
+            return false;
+        // Edits the user chose not to save are not offered again.
+        m_pRecovery->Forget();
+        return true;
+    };
     m_pMainFrame->EditView().SetPrinter(m_pPrinter.get());
     m_pRecovery.reset(new CRecoveryKeeper(*m_pDocument, m_pMainFrame->EditView()));
 

@@ -48,6 +48,8 @@ public:
     // The program is ending on a signal: the text is kept, and from now on
     // nothing is asked, removed or written.
     void KeepForEnd();
+    // The unsaved edits are saved or given up: the recovery file goes.
+    void Forget();
 
     QTimer& Timer() { return m_Timer; }
 
@@ -63,7 +65,6 @@ public:
 private:
     QByteArray DocumentPath() const;
     bool HasUnsavedEdits() const;
-    void Forget();
     void PutRecoveredText(const QByteArray& text);
 
     CDocument& m_Document;

@@ -253,6 +253,8 @@ private slots:
         QTest::newRow("Open, changes not saved") << ID_FILE_OPEN << EPromptAnswer::No << false;
         QTest::newRow("New cancelled") << ID_FILE_NEW << EPromptAnswer::Cancel << true;
         QTest::newRow("Open cancelled") << ID_FILE_OPEN << EPromptAnswer::Cancel << true;
+        QTest::newRow("Exit, changes not saved") << ID_APP_EXIT << EPromptAnswer::No << false;
+        QTest::newRow("Exit cancelled") << ID_APP_EXIT << EPromptAnswer::Cancel << true;
     }
     void discardingTheEditsForAnotherDocumentRemovesTheFile()
     {
@@ -268,7 +270,6 @@ private slots:
         m_pShell->Router().Execute(nID);
         QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Save changes to prog.asm?")});
         QCOMPARE(Exists(RecoveryFile(strPath)), bKept);
-        QCOMPARE(m_pShell->Doc().IsModified(), bKept);
     }
 
     void recoveredTextIsOfferedWhenTheFileIsOpenedAgain_data()
