@@ -5,8 +5,82 @@
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+// Draws a message as the list's own items are drawn, except that a byte that
+// is not UTF-8 shows as the editor shows it: its hex digits ("xE9") in a
+// box of the text's colour.
+class CMessageDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString strText = index.data(Qt::DisplayRole).toString();
+        if (std::none_of(strText.begin(), strText.end(), [](QChar c) { return CMessageListModel::EscapedByte(c) >= 0; }))
+        {
+            QStyledItemDelegate::paint(pPainter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget* pWidget = option.widget;
+        QStyle* pStyle = pWidget ? pWidget->style() : QApplication::style();
+        pStyle->drawControl(QStyle::CE_ItemViewItem, &item, pPainter, pWidget);
+
+        const QRect area = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &item, pWidget);
+        const bool bSelected = (item.state & QStyle::State_Selected) != 0;
+        const QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) == 0 ? QPalette::Disabled
+                                           : (item.state & QStyle::State_Active) != 0 ? QPalette::Active
+                                                                                       : QPalette::Inactive;
+        const QColor text = item.palette.color(group, bSelected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor back = item.palette.color(group, bSelected ? QPalette::Highlight : QPalette::Base);
+        const QFontMetrics metrics(item.font);
+        // The margin the delegate leaves before its text.
+        int x = area.left() + pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
+        const int nBaseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+
+        pPainter->save();
+        pPainter->setClipRect(area);
+        pPainter->setFont(item.font);
+        pPainter->setRenderHint(QPainter::Antialiasing);
+        qsizetype nRunStart = 0;
+        for (qsizetype i = 0; i <= strText.size(); ++i)
+        {
+            const int nByte = i < strText.size() ? CMessageListModel::EscapedByte(strText[i]) : -1;
+            if (nByte < 0 && i < strText.size())
+                continue;
+            const QString strRun = strText.mid(nRunStart, i - nRunStart);
+            pPainter->setPen(text);
+            pPainter->drawText(x, nBaseline, strRun);
+            x += metrics.horizontalAdvance(strRun);
+            nRunStart = i + 1;
+            if (nByte < 0)
+                break;
+            // The byte is 0x80 or more: always two digits.
+            const QString strHex = QLatin1Char('x') + QString::number(nByte, 16).toUpper();
+            const QRectF box(x + 0.5, area.top() + 1.5, metrics.horizontalAdvance(strHex) + 4, area.height() - 3);
+            pPainter->setPen(Qt::NoPen);
+            pPainter->setBrush(text);
+            pPainter->drawRoundedRect(box, 3, 3);
+            pPainter->setPen(back);
+            pPainter->drawText(box, Qt::AlignCenter, strHex);
+            x += static_cast<int>(box.width()) + 1;
+        }
+        pPainter->restore();
+    }
+};
+} // namespace
 
 CErrorView::CErrorView(CLCDoc& document, QWidget* pParent)
     : QWidget(pParent), m_Document(document), m_pModel(new CMessageListModel(this)),
@@ -17,6 +91,7 @@ CErrorView::CErrorView(CLCDoc& document, QWidget* pParent)
     m_pMessageList->setObjectName(QStringLiteral("messageList"));
     m_pMessageList->setProperty("controlId", static_cast<int>(IDC_MESSAGE_LIST));
     m_pMessageList->setModel(m_pModel);
+    m_pMessageList->setItemDelegate(new CMessageDelegate(m_pMessageList));
     // Uniform rows: a million messages scroll without measuring each one.
     m_pMessageList->setUniformItemSizes(true);
     m_pMessageList->setLayoutMode(QListView::Batched);

@@ -30,7 +30,17 @@ public:
     void Clear();
 
     int GetItemData(int nRow) const;
+    // The text of a row, as Qt reads UTF-8: a byte that is not UTF-8 is
+    // U+FFFD.
     QString GetText(int nRow) const;
+    // The text the list shows (its display role): a byte that is not part
+    // of valid UTF-8 comes as one character of its own, U+DC00 plus the byte
+    // (U+DC80 to U+DCFF, which no valid text holds), so that the list can
+    // draw it as the editor does.
+    QString GetDisplayText(int nRow) const;
+    static QString DecodeText(const char* pText, std::size_t nLength);
+    // The byte an escaped character stands for, or -1 for any other.
+    static int EscapedByte(QChar c);
 
 private:
     struct SRow

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "platform/CommandIds.h"
+#include "shell/MessageListModel.h"
 
 #include <QAction>
 #include <QListView>
@@ -231,6 +232,61 @@ private slots:
         const long nStart = edit.LineIndex(2);
         QVERIFY(x(nStart) >= 0);
         QVERIFY(x(nStart + shortLine.size()) <= edit.viewport()->width());
+    }
+
+    void byteThatIsNotUtf8ShowsAsItsHexBox()
+    {
+        // A label written in Latin-1, defined twice: the messages quote it.
+        Assemble("        .ORIG x3000\nlab\xe9l   ADD R0, R0, #1\nlab\xe9l   HALT\n        .END\n");
+        const int nRow = RowStartingWith(QStringLiteral("Line 2: "));
+        QVERIFY(nRow > 0);
+        QListView& list = m_pShell->Errors().MessageList();
+        const QString strText = list.model()->index(nRow, 0).data().toString();
+        QVERIFY(strText.contains(QStringLiteral("lab") + QChar(0xDCE9) + QStringLiteral("l")));
+        QVERIFY(!strText.contains(QChar(0xFFFD)));
+        QVERIFY(!strText.contains(QLatin1Char('?')));
+        // Drawn as a box of the text's colour, not as the digits alone.
+        m_pShell->Errors().AddMessage(0, QString(strText).replace(QChar(0xDCE9), QStringLiteral("xE9")).toStdString());
+        m_pShell->Errors().FlushMessages();
+        list.clearSelection();
+        const auto inkOf = [&](int nIndex) {
+            const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
+            int nInk = 0;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+            return nInk;
+        };
+        QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 100);
+    }
+
+    void bytesThatAreNotUtf8AreOneCharacterEach_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("escaped");
+        QTest::newRow("valid UTF-8 stays") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << QList<int>{};
+        QTest::newRow("Latin-1 letter") << QByteArray("lab\xE9l") << QList<int>{0xE9};
+        QTest::newRow("stray continuation byte") << QByteArray("a\x80") << QList<int>{0x80};
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QList<int>{0xC0, 0xAF};
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << QList<int>{0xE0, 0x80, 0xAF};
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QList<int>{0xED, 0xA0, 0x80};
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QList<int>{0xF4, 0x90, 0x80, 0x80};
+        QTest::newRow("cut short at the end") << QByteArray("x\xE2\x82") << QList<int>{0xE2, 0x82};
+        QTest::newRow("FF and FE") << QByteArray("\xFF\xFE") << QList<int>{0xFF, 0xFE};
+    }
+    void bytesThatAreNotUtf8AreOneCharacterEach()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, escaped);
+        const QString strText = CMessageListModel::DecodeText(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        QList<int> seen;
+        for (QChar c : strText)
+            if (CMessageListModel::EscapedByte(c) >= 0)
+                seen << CMessageListModel::EscapedByte(c);
+        QCOMPARE(seen, escaped);
+        QVERIFY(!strText.contains(QChar(0xFFFD)));
+        if (escaped.isEmpty())
+            QCOMPARE(strText, QString::fromUtf8(bytes));
     }
 
     void editorHasTheKeysAfterwards()
