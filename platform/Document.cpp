@@ -3,6 +3,7 @@
 #include "FileWriter.h"
 #include "Prompts.h"
 #include "reader/TextReader.h"
+#include "sink/MessageSink.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,7 +26,6 @@ const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
-const char kNotRegular[] = "not a regular file (%1)";
 const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
 
 QString SystemReason(int nError)
@@ -33,22 +33,13 @@ QString SystemReason(int nError)
     return QString::fromLocal8Bit(std::strerror(nError));
 }
 
-// What a file that is not a regular file or a folder is, for the reason of
-// a refused open; nothing for a regular file or a folder.
+// Why a file that is not a regular file or a folder is refused; nothing
+// for a regular file or a folder.
 std::optional<QString> NonRegularKind(mode_t mode)
 {
     if (S_ISREG(mode) || S_ISDIR(mode))
         return std::nullopt;
-    const char* pszKind = "an unknown kind of file";
-    if (S_ISCHR(mode))
-        pszKind = "a character device";
-    else if (S_ISBLK(mode))
-        pszKind = "a block device";
-    else if (S_ISFIFO(mode))
-        pszKind = "a FIFO";
-    else if (S_ISSOCK(mode))
-        pszKind = "a socket";
-    return QString::fromLatin1(kNotRegular).arg(QString::fromLatin1(pszKind));
+    return QString::fromStdString(NotRegularFileReason(static_cast<unsigned>(mode)));
 }
 
 SFileIdentity IdentityOf(const struct stat& info)

@@ -1,6 +1,7 @@
 #include "FileWriter.h"
 
 #include "StateFolder.h"
+#include "sink/MessageSink.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -25,17 +26,13 @@ QString Reason(int nError)
     return QString::fromLocal8Bit(std::strerror(nError));
 }
 
-// Why a target that is not a regular file is refused: what it is.
+// Why a target that is not a regular file is refused: what it is, in the
+// words the core uses for its inputs and outputs.
 QString KindReason(mode_t mode)
 {
     if (S_ISDIR(mode))
         return Reason(EISDIR);
-    const char* pszKind = S_ISCHR(mode)    ? "A character device"
-                          : S_ISBLK(mode)  ? "A block device"
-                          : S_ISFIFO(mode) ? "A FIFO (named pipe)"
-                          : S_ISSOCK(mode) ? "A socket"
-                                           : "A special file";
-    return QStringLiteral("%1, not a regular file").arg(QLatin1String(pszKind));
+    return QString::fromStdString(NotRegularFileReason(static_cast<unsigned>(mode)));
 }
 
 // The signals that end the program and can be caught. While a file is

@@ -340,11 +340,11 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("strReason");
         QTest::newRow("character device") << QByteArray("/dev/zero")
-                                          << QStringLiteral("A character device, not a regular file");
+                                          << QStringLiteral("not a regular file (a character device)");
         QTest::newRow("link to a character device") << QByteArray("zero.asm")
-                                                    << QStringLiteral("A character device, not a regular file");
-        QTest::newRow("FIFO") << QByteArray("pipe.asm") << QStringLiteral("A FIFO (named pipe), not a regular file");
-        QTest::newRow("socket") << QByteArray("socket.asm") << QStringLiteral("A socket, not a regular file");
+                                                    << QStringLiteral("not a regular file (a character device)");
+        QTest::newRow("FIFO") << QByteArray("pipe.asm") << QStringLiteral("not a regular file (a FIFO)");
+        QTest::newRow("socket") << QByteArray("socket.asm") << QStringLiteral("not a regular file (a socket)");
         QTest::newRow("folder") << QByteArray("folder.asm") << Reason(EISDIR);
     }
     void targetThatIsNotAFileIsRefusedAtOnce()

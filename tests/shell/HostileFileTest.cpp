@@ -291,9 +291,10 @@ private slots:
         VerifyOpenIsRefused(strPath, EACCES);
     }
 
-    void fifoWithoutAWriterOpensAsAnEmptyDocument()
+    void fifoIsRefusedAtOnceAndTheDocumentStays()
     {
         QVERIFY(OpenDocumentFile(Doc(), m_pShell->Write(QStringLiteral("before.asm"), kProgram)));
+        const QStringList before = DocumentState();
         const QString strPath = m_pShell->File(QStringLiteral("pipe.asm"));
         QVERIFY(::mkfifo(QFile::encodeName(strPath).constData(), 0666) == 0);
         bool bOpened;
@@ -302,10 +303,10 @@ private slots:
             bOpened = OpenDocumentFile(Doc(), strPath);
             QVERIFY2(!rescue.Rescued(), "Open waited for a writer");
         }
-        QVERIFY(bOpened);
-        QCOMPARE(DocumentState(), QStringList({QStringLiteral("pipe.asm"), QFileInfo(strPath).absoluteFilePath(),
-                                               QString(), QStringLiteral("unmodified")}));
-        QCOMPARE(BoxTexts(), QStringList());
+        QVERIFY(!bOpened);
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QStringLiteral("not a regular file (a FIFO)"));
+        QCOMPARE(DocumentState(), before);
     }
 
     void saveOfADeletedFileAsksForANameAndWritesItAgain()
@@ -369,7 +370,7 @@ private slots:
     {
         QTest::addColumn<QString>("strTarget");
         QTest::addColumn<QString>("strDetail");
-        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("A character device, not a regular file");
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file (a character device)");
         QTest::newRow("a read-only file") << QStringLiteral("locked.asm") << Reason(EACCES);
     }
     void saveAsOntoWhatCannotBeWrittenShowsTheBoxAndKeepsTheDocument()
