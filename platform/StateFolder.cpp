@@ -63,3 +63,17 @@ QByteArray StateFolder(const char* pszSub)
     }
     return path + "/quorvel/" + pszSub + '/';
 }
+
+QByteArray ExistingStateFolder(const char* pszSub)
+{
+    QByteArray path = StateHome();
+    if (path.isEmpty())
+        return QByteArray();
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    path += QByteArray("/quorvel/") + pszSub + '/';
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QByteArray();
+    return path;
+}

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,35 +116,6 @@ QByteArray NameHint(const QByteArray& path)
         name.truncate(nCut);
     }
     return name;
-}
-
-// The folder StateFolder("recovery") makes, found without making it: only
-// a write may leave anything on disk. Empty when it is not there.
-QByteArray ExistingRecoveryFolder()
-{
-    const auto trimmed = [](QByteArray path) {
-        while (path.size() > 1 && path.endsWith('/'))
-            path.chop(1);
-        return path == "/" ? QByteArray() : path;
-    };
-    QByteArray base;
-    const char* pszState = std::getenv("XDG_STATE_HOME");
-    if (pszState && pszState[0] == '/')
-        base = trimmed(pszState);
-    else
-    {
-        const char* pszHome = std::getenv("HOME");
-        const struct passwd* pEntry = pszHome && pszHome[0] == '/' ? nullptr : ::getpwuid(::getuid());
-        const char* pszFound = pEntry ? pEntry->pw_dir : pszHome;
-        if (!pszFound || pszFound[0] != '/')
-            return QByteArray();
-        base = trimmed(pszFound) + "/.local/state";
-    }
-    const QByteArray folder = base + "/quorvel/recovery/";
-    struct stat info;
-    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return QByteArray();
-    return folder;
 }
 
 QByteArray RecoveryFileIn(const QByteArray& folder, const QByteArray& path)
@@ -303,7 +273,7 @@ void CRecoveryKeeper::PutRecoveredText(const QByteArray& text)
 
 QByteArray CRecoveryKeeper::RecoveryFileFor(const QByteArray& path, bool bMakeFolder)
 {
-    return RecoveryFileIn(bMakeFolder ? StateFolder("recovery") : ExistingRecoveryFolder(), path);
+    return RecoveryFileIn(bMakeFolder ? StateFolder("recovery") : ExistingStateFolder("recovery"), path);
 }
 
 QByteArray CRecoveryKeeper::RecoveryHeader(const QByteArray& path, qint64 nTextLength)

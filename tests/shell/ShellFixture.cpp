@@ -4,6 +4,23 @@
 #include <QListView>
 #include <QTest>
 
+CShellFixture::CShellFixture()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_STATE_HOME"))
+    {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_StateFolder.path()));
+        m_bOwnsStateFolder = true;
+    }
+}
+
+CShellFixture::~CShellFixture()
+{
+    // The program goes before its state folder.
+    m_pApp.reset();
+    if (m_bOwnsStateFolder)
+        qunsetenv("XDG_STATE_HOME");
+}
+
 bool CShellFixture::Start(const QStringList& arguments)
 {
     m_pApp.reset(new CLCApp(m_Prompts));

@@ -19,6 +19,13 @@
 class CShellFixture
 {
 public:
+    // Unless the test chose a state folder itself, recovery copies and
+    // backups go to a folder of the fixture's own, never into the home.
+    CShellFixture();
+    ~CShellFixture();
+    CShellFixture(const CShellFixture&) = delete;
+    CShellFixture& operator=(const CShellFixture&) = delete;
+
     // Starts the program with the arguments; false when start-up failed.
     bool Start(const QStringList& arguments = {});
     // The same with the arguments' bytes, as the system gives them.
@@ -46,6 +53,9 @@ public:
     void DoubleClickMessage(int nRow) const;
 
 private:
+    QTemporaryDir m_StateFolder;
+    bool m_bOwnsStateFolder = false;
+
     // Shows the window of a program that started, as start-up does.
     bool ShowStarted(bool bStarted);
 };
