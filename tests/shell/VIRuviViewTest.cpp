@@ -72,10 +72,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         Open(bytes);
         // Changed behind the editor's back: only a real write restores it.
+        // Save asks first whether to overwrite the other program's change.
         m_pShell->Write(QStringLiteral("prog.asm"), "stale");
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Yes);
         QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
         QCOMPARE(CShellFixture::Read(m_pShell->File(QStringLiteral("prog.asm"))), bytes);
-        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
     }
 
     void characterTypedAndDeletedAtTheEndLeavesTheBytes_data() { AddFileRows(); }
