@@ -45,7 +45,7 @@ bool CutAtPosition(int fd) { return _chsize_s(fd, _lseeki64(fd, 0, SEEK_CUR)) ==
 int CloseFile(int fd) { return _close(fd); }
 int RemoveFile(const char* pszPath) { return _unlink(pszPath); }
 // rename does not replace an existing file on Windows.
-bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget)
+bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, bool)
 {
     if (MoveFileExA(strTemporary.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
@@ -77,8 +77,22 @@ bool CutAtPosition(int fd)
 }
 int CloseFile(int fd) { return ::close(fd); }
 int RemoveFile(const char* pszPath) { return ::unlink(pszPath); }
-bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget)
+bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, bool bExists)
 {
+#ifdef RENAME_EXCHANGE
+    // Swapping the two names, then removing the old file under the
+    // temporary name, replaces the output as atomically as rename does, but
+    // spares the flush that ext4 starts on every rename over a file: a
+    // millisecond or more a file. Where the swap is not supported, rename.
+    if (bExists &&
+        ::renameat2(AT_FDCWD, strTemporary.c_str(), AT_FDCWD, strTarget.c_str(), RENAME_EXCHANGE) == 0)
+    {
+        ::unlink(strTemporary.c_str());
+        return true;
+    }
+#else
+    (void)bExists;
+#endif
     return ::rename(strTemporary.c_str(), strTarget.c_str()) == 0;
 }
 #endif
@@ -289,9 +303,38 @@ bool COutputFile::SameFileAs(const COutputFile& other) const
 #endif
 }
 
+bool COutputFile::OpenInPlace()
+{
+    m_nFile = OpenExisting(m_strTarget, m_bText);
+    if (m_nFile < 0)
+    {
+        m_nError = errno;
+        return false;
+    }
+    return true;
+}
+
+// In a sticky folder (mode 1777, as /tmp) only the owner of a file or of the
+// folder may replace it, even when others may write the file.
+bool COutputFile::RenameRefused(const std::string& strFolder) const
+{
+#ifdef _WIN32
+    (void)strFolder;
+    return false;
+#else
+    struct stat folder;
+    const long long nUser = ::geteuid();
+    return m_bExists && nUser != 0 && nUser != m_nOwner &&
+           ::stat(strFolder.empty() ? "." : strFolder.c_str(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) != 0 && nUser != static_cast<long long>(folder.st_uid);
+#endif
+}
+
 bool COutputFile::Create()
 {
     const std::string strFolder = FolderOf(m_strTarget);
+    if (RenameRefused(strFolder))
+        return OpenInPlace();
     const std::string strName = m_strTarget.substr(strFolder.size(), kNameKept);
     for (int nTry = 0; nTry < 100; ++nTry)
     {
@@ -314,13 +357,7 @@ bool COutputFile::Create()
         // written is written over in place, and cut to length at the end.
         if (!m_bExists || (m_nError != EACCES && m_nError != EPERM && m_nError != EROFS))
             return false;
-        m_nFile = OpenExisting(m_strTarget, m_bText);
-        if (m_nFile < 0)
-        {
-            m_nError = errno;
-            return false;
-        }
-        return true;
+        return OpenInPlace();
     }
 #ifndef _WIN32
     if (m_bExists)
@@ -404,7 +441,7 @@ bool COutputFile::Replace()
 {
     if (m_strTemporary.empty())
         return true;
-    if (!ReplaceWith(m_strTemporary, m_strTarget))
+    if (!ReplaceWith(m_strTemporary, m_strTarget, m_bExists))
     {
         m_nError = errno;
         m_bFailed = true;

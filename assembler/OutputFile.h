@@ -69,6 +69,10 @@ private:
     // Creates the temporary file, or opens the output itself where no file
     // can be made beside it. Nothing of the old output changes yet.
     bool Create();
+    // Opens the output itself, to be written over and cut to length.
+    bool OpenInPlace();
+    // Whether the folder would refuse to let the output be replaced.
+    bool RenameRefused(const std::string& strFolder) const;
     // Writes what is buffered and closes the file.
     bool Finish();
     // Puts the complete temporary file in the output's place.

@@ -261,6 +261,29 @@ TEST(WriteFailure, ReadOnlyFolderWithWritableOutputsIsWrittenInPlace)
             << pszExtension;
 }
 
+// In a sticky folder only the owners may replace a file: outputs of another
+// owner that may be written are written in place there.
+TEST(WriteFailure, OthersOutputsInAStickyFolderAreWrittenInPlace)
+{
+    const SAssembly clean = AssembleSource(kProgram);
+    CTempDir folder;
+    const std::string strSource = folder.File("prog.asm");
+    WriteFileBytes(strSource, kProgram);
+    WriteOldOutputs(folder);
+    for (const char* pszExtension : kOutputExtensions)
+        ASSERT_EQ(::chmod(folder.File(std::string("prog") + pszExtension).c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 01777), 0);
+
+    const int nChild = RunInChild({0, true}, [&] {
+        CRecordingTarget target;
+        return Assemble(strSource, target) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(nChild, 0);
+    for (const char* pszExtension : kOutputExtensions)
+        EXPECT_EQ(ReadFileBytes(folder.File(std::string("prog") + pszExtension)), clean.Output(pszExtension).strBytes)
+            << pszExtension;
+}
+
 TEST(WriteFailure, ReadOnlyFolderWithoutAnOutputTouchesNone)
 {
     CTempDir folder;
