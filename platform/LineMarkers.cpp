@@ -39,12 +39,13 @@ void CLineMarkers::OnBeforeDelete(long nFrom, long nLength)
     // Scintilla would fold the markers of a deleted line into the line
     // before it, where they name the wrong text. A line is deleted when its
     // text goes with its line end; the last line, which has none, when its
-    // text goes with the line end before it. Only marked lines the deletion
-    // reaches are looked at.
-    long nLine = m_Edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nFrom));
-    while ((nLine = m_Edit.SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(nLine), 1L << m_nMarker)) >= 0 &&
-           nLine <= nLastLine)
+    // text goes with the line end before it. Only the lines the deletion
+    // reaches are looked at: the work is that of the deletion itself.
+    const long nFirstLine = m_Edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(nFrom));
+    for (long nLine = nFirstLine; nLine <= nLastLine; ++nLine)
     {
+        if ((m_Edit.SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(nLine)) & (1L << m_nMarker)) == 0)
+            continue;
         const long nStart = m_Edit.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine));
         const bool bGone =
             nLine + 1 < nLineCount
@@ -54,7 +55,6 @@ void CLineMarkers::OnBeforeDelete(long nFrom, long nLength)
         if (bGone)
             while (m_Edit.SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(nLine)) & (1L << m_nMarker))
                 m_Edit.SendScintilla(Sci::SCI_MARKERDELETE, static_cast<unsigned long>(nLine), static_cast<long>(m_nMarker));
-        ++nLine;
     }
 }
 
