@@ -90,6 +90,33 @@ private slots:
         QVERIFY(Edit().MarkerMessagesOn(2).startsWith(QStringLiteral("Line 2: ")));
     }
 
+    void deletedLineTakesItsMarker_data()
+    {
+        // The text "one\ntwo\nthree", marked on lines 2 and 3; a range deleted.
+        QTest::addColumn<int>("nFrom");
+        QTest::addColumn<int>("nTo");
+        QTest::addColumn<std::vector<int>>("marked");
+        QTest::addColumn<int>("nLineNowOf2");
+        QTest::newRow("a line with its line end") << 4 << 8 << std::vector<int>({1}) << 2;
+        QTest::newRow("the last line with the line end before it") << 7 << 13 << std::vector<int>({1}) << 2;
+        QTest::newRow("only a line's text") << 4 << 7 << std::vector<int>({1, 2}) << 2;
+        QTest::newRow("a line end: the lines join") << 3 << 4 << std::vector<int>({0, 1}) << 1;
+        QTest::newRow("everything") << 0 << 13 << std::vector<int>() << 2;
+    }
+    void deletedLineTakesItsMarker()
+    {
+        QFETCH(int, nFrom);
+        QFETCH(int, nTo);
+        QFETCH(std::vector<int>, marked);
+        QFETCH(int, nLineNowOf2);
+        Open("one\ntwo\nthree");
+        Edit().SetTranslateErrors({{2, "Line 2: x"}, {3, "Line 3: y"}});
+        Edit().SetSel(nFrom, nTo);
+        QTest::keyClick(Edit().viewport(), Qt::Key_Delete);
+        QCOMPARE(Edit().ErrorMarkers().MarkedLines(), marked);
+        QCOMPARE(Edit().ErrorMarkers().LineNow(2), nLineNowOf2);
+    }
+
     void markersGo_data()
     {
         QTest::addColumn<QString>("strWhen");
