@@ -7,20 +7,28 @@
 
 #include <QFileInfo>
 
+#include <cstdlib>
+
 namespace
 {
-// Keeps the errors of a check; progress lines are not wanted here.
+// Keeps the errors of a check on the lines near the caret's; progress lines
+// are not wanted here.
 class CLiveTarget : public CTranslateTarget
 {
 public:
+    explicit CLiveTarget(int nCaretLine) : m_nCaretLine(nCaretLine) {}
+
     CVIRuviView::Messages m_Errors;
 
 protected:
     void AppendMessage(int nLine, const std::string& strText) override
     {
-        if (nLine != 0)
+        if (nLine != 0 && std::abs(static_cast<long>(nLine) - m_nCaretLine) <= CLiveCheck::kMarkedLinesAround)
             m_Errors.emplace_back(nLine, strText);
     }
+
+private:
+    long m_nCaretLine;
 };
 } // namespace
 
@@ -58,7 +66,7 @@ void CLiveCheck::CheckNow()
     const QByteArray text = m_Edit.GetTextBytes();
     const std::string strName = QFileInfo(m_Document.GetPathName()).fileName().toStdString();
     const QString strSuffix = QFileInfo(m_Document.GetPathName()).suffix();
-    CLiveTarget target;
+    CLiveTarget target(m_Edit.LineFromChar() + 1);
     if (strSuffix == QLatin1String("bin") || strSuffix == QLatin1String("hex"))
         CheckRows(target, strName, text.constData(), static_cast<std::size_t>(text.size()),
                   strSuffix == QLatin1String("hex") ? 16 : 2);

@@ -152,21 +152,25 @@ void CLexerBase::StyleLines(long nFirstLine, long nLastLine)
         const long nNext = pEditor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(nLine + 1));
         const long nBreak = (nNext > nLineEnd ? nNext : nLineEnd) - nLineEnd;
         const std::size_t nLength = static_cast<std::size_t>(nLineEnd - nLineStart);
-        m_Styles.assign(nLength, static_cast<char>(STYLE_TEXT));
+        const std::size_t nStyled = std::min(nLength, kMaxStyledBytes);
+        m_Styles.assign(nStyled, static_cast<char>(STYLE_TEXT));
+        char nRest = STYLE_TEXT;
         if (nLength != 0)
         {
             const char* pLine = reinterpret_cast<const char*>(pEditor->SendScintilla(
-                Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(nLineStart), static_cast<long>(nLength)));
-            StyleLine(pLine, nLength, m_Styles);
+                Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(nLineStart), static_cast<long>(nStyled)));
+            nRest = StyleLine(pLine, nLength, m_Styles);
         }
-        // Runs of one style, then the line end.
+        // Runs of one style, then the rest of a long line, then the line end.
         std::size_t nRun = 0;
-        for (std::size_t i = 1; i <= nLength; ++i)
-            if (i == nLength || m_Styles[i] != m_Styles[nRun])
+        for (std::size_t i = 1; i <= nStyled; ++i)
+            if (i == nStyled || m_Styles[i] != m_Styles[nRun])
             {
                 setStyling(static_cast<int>(i - nRun), m_Styles[nRun]);
                 nRun = i;
             }
+        if (nLength > nStyled)
+            setStyling(static_cast<int>(nLength - nStyled), nRest);
         if (nBreak > 0)
             setStyling(static_cast<int>(nBreak), STYLE_TEXT);
     }
@@ -234,13 +238,33 @@ void CLexerBase::OnEdit(int nPosition, int nType, int nLength)
     }
 }
 
-void CSourceLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
+char CSourceLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
 {
+    const std::size_t nScanned = styles.size();
     std::vector<SLineToken> tokens;
-    ScanLine(pLine, nLength, tokens);
+    ScanLine(pLine, nScanned, tokens);
+    if (nScanned < nLength)
+    {
+        // Only the first bytes of a long line were scanned, and the bytes
+        // after them could change the last tokens: a token may go on past
+        // them, a few bytes more may turn a word into another ("0x" and a
+        // digit), and a double quote looks for its closing one to the line
+        // end. Those tokens, and all after them, stay plain.
+        constexpr std::size_t kLookahead = 4;
+        const auto bChanged = [pLine, nScanned](const SLineToken& token) {
+            const char* pText = pLine + token.nStart;
+            if (token.eClass == ETokenClass::comment)
+                return false;
+            return token.nStart + token.nLength + kLookahead > nScanned ||
+                   (pText[0] == '"' && (token.eClass != ETokenClass::string || pText[token.nLength - 2] == '\\'));
+        };
+        tokens.erase(std::find_if(tokens.begin(), tokens.end(), bChanged), tokens.end());
+    }
     for (const SLineToken& token : tokens)
         std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(token.nStart), token.nLength,
                     static_cast<char>(StyleOf(token.eClass)));
+    // A comment goes on to the line end.
+    return !tokens.empty() && tokens.back().eClass == ETokenClass::comment ? STYLE_COMMENT : STYLE_TEXT;
 }
 
 CRowLexer::CRowLexer(int nBase, const QFont& font, QObject* pParent)
@@ -248,7 +272,10 @@ CRowLexer::CRowLexer(int nBase, const QFont& font, QObject* pParent)
 {
 }
 
-void CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
+// Every row the converter reads fits in the bytes coloured one by one.
+static_assert(CLexerBase::kMaxStyledBytes >= static_cast<std::size_t>(CConverter::kMaxLineLength));
+
+char CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles)
 {
     // A row: blanks and digits up to a ";" comment (or a NUL, past which the
     // converter reads nothing). It is good with exactly one word's digits.
@@ -257,7 +284,7 @@ void CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<ch
     {
         // The conversion ends at a line this long.
         std::fill(styles.begin(), styles.end(), static_cast<char>(STYLE_BAD));
-        return;
+        return STYLE_BAD;
     }
     std::size_t nEnd = 0;
     int nDigits = 0;
@@ -282,4 +309,5 @@ void CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<ch
     if (nEnd < nLength)
         std::fill(styles.begin() + static_cast<std::ptrdiff_t>(nEnd), styles.end(),
                   static_cast<char>(pLine[nEnd] == ';' ? STYLE_COMMENT : STYLE_BAD));
+    return STYLE_TEXT;
 }

@@ -45,9 +45,15 @@ public:
     void styleText(int nStart, int nEnd) override;
     void setEditor(QsciScintilla* pEditor) override;
 
+    // The most bytes of one line that are coloured one by one; the rest of a
+    // longer line takes one style, so that no line costs more than this.
+    static constexpr std::size_t kMaxStyledBytes = 64 * 1024;
+
 protected:
-    // Fills one line's styles (one byte each), given without its line end.
-    virtual void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) = 0;
+    // Fills the styles (one byte each) of the first styles.size() bytes of a
+    // line of nLength bytes, given without its line end; returns the style
+    // of the bytes after those.
+    virtual char StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) = 0;
 
 private:
     void StyleLines(long nFirstLine, long nLastLine);
@@ -68,7 +74,7 @@ public:
     const char* language() const override { return "LC-3 assembly"; }
 
 protected:
-    void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
+    char StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
 };
 
 class CRowLexer : public CLexerBase
@@ -79,7 +85,7 @@ public:
     const char* language() const override { return m_nBase == 16 ? "LC-3 hexadecimal rows" : "LC-3 binary rows"; }
 
 protected:
-    void StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
+    char StyleLine(const char* pLine, std::size_t nLength, std::vector<char>& styles) override;
 
 private:
     int m_nBase;

@@ -120,6 +120,46 @@ private slots:
         QTRY_COMPARE(styleOfLine(5001), long(STYLE_OPCODE));
     }
 
+    // A line longer than the lexer scans is coloured up to a bound and
+    // plainly after it (a comment to its end), so that no line costs more;
+    // a token that the bytes past the bound could change is plain too.
+    void longLineIsColouredUpToABound_data()
+    {
+        const int nLong = static_cast<int>(CLexerBase::kMaxStyledBytes) + 5000;
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("strStart");
+        QTest::addColumn<QChar>("rest");
+        QTest::newRow("word past the bound") << "HALT " + QByteArray(nLong, 'A') << QStringLiteral("tttt.") << QChar('.');
+        QTest::newRow("comment to the line end") << "HALT ; " + QByteArray(nLong, 'c') << QStringLiteral("tttt.") << QChar('c');
+        QByteArray words;
+        while (words.size() < nLong)
+            words += "a ";
+        QTest::newRow("string that may close past the bound") << "ADD \"" + words << QStringLiteral("ooo.") << QChar('.');
+        QTest::newRow("NULs past the bound") << "ADD " + QByteArray(nLong, '\0') << QStringLiteral("ooo.") << QChar('.');
+    }
+    void longLineIsColouredUpToABound()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, strStart);
+        QFETCH(QChar, rest);
+        QCOMPARE(Styles(QStringLiteral("prog.asm"), line + "\n"), strStart + QString(line.size() - strStart.size(), rest));
+    }
+
+    void longLineOfShortTokensIsColouredUpToTheBound()
+    {
+        const int nBound = static_cast<int>(CLexerBase::kMaxStyledBytes);
+        QByteArray line;
+        while (line.size() < nBound + 5000)
+            line += "R1, ";
+        const QString strStyles = Styles(QStringLiteral("prog.asm"), line + "\n");
+        QCOMPARE(strStyles.size(), line.size());
+        QString strColoured;
+        while (strColoured.size() < nBound - 8)
+            strColoured += QStringLiteral("rrp.");
+        QCOMPARE(strStyles.left(strColoured.size()), strColoured);
+        QCOMPARE(strStyles.mid(nBound), QString(strStyles.size() - nBound, QLatin1Char('.')));
+    }
+
     void rowsAreColouredByTheRowRules_data()
     {
         QTest::addColumn<QString>("strName");
