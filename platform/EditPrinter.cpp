@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QPainter>
+
 #include <utility>
 #include <vector>
 
@@ -44,7 +46,19 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
             editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, 0L);
         }
     }
-    const bool bPrinted = printRange(&editor);
+    // Scintilla's print says it printed even when the painter never
+    // started (no print system, an output file that cannot be made): the
+    // painter and the printer's state say whether the pages went anywhere.
+    QPainter painter;
+    bool bPrinted = painter.begin(this);
+    if (bPrinted)
+    {
+        // An empty text is one blank page, as Scintilla prints none.
+        if (editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != 0)
+            bPrinted = printRange(&editor, painter) != 0;
+        bPrinted = painter.end() && bPrinted;
+    }
+    bPrinted = bPrinted && printerState() != QPrinter::Error && printerState() != QPrinter::Aborted;
     for (const auto& [nMargin, nWidth] : numberMargins)
         editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, nWidth);
     return bPrinted;

@@ -17,7 +17,8 @@ public:
     // each side, the halves rounding toward zero.
     static QRect DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes);
 
-    // Prints the whole text; false when nothing could be printed.
+    // Prints the whole text; false when the printer could not be started
+    // or reported an error.
     bool PrintText(QsciScintillaBase& editor);
 
     void formatPage(QPainter& painter, bool bDrawing, QRect& area, int nPage) override;

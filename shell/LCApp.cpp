@@ -25,6 +25,13 @@ namespace
 {
 const char kAboutCaption[] = "About Quorvel";
 const char kPrinterMissing[] = "The printer %1 is not available.";
+const char kPrintFileMissing[] = "The name of the file to print is missing.";
+const char kPrinterNameMissing[] = "The printer name is missing.";
+const char kFileNameEmpty[] = "The file name is empty.";
+const char kUsage[] = "Usage:\n"
+                      "quorvel [FILE]\n"
+                      "quorvel -p FILE\n"
+                      "quorvel -pt FILE PRINTER";
 } // namespace
 
 // Arguments as the system gave them, from their decoded form.
@@ -59,8 +66,16 @@ SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments)
         if (info.eShellCommand == SCommandLineInfo::fileNew)
             info.eShellCommand = SCommandLineInfo::fileOpen;
     }
+    const bool bPrint =
+        info.eShellCommand == SCommandLineInfo::filePrint || info.eShellCommand == SCommandLineInfo::filePrintTo;
     if (info.eShellCommand == SCommandLineInfo::filePrintTo && parameters.size() > 1)
         info.strPrinterName = QString::fromLocal8Bit(parameters[1]);
+    if (bPrint && parameters.isEmpty())
+        info.strUsageError = QString::fromLatin1(kPrintFileMissing);
+    else if (!parameters.isEmpty() && info.fileName.isEmpty())
+        info.strUsageError = QString::fromLatin1(kFileNameEmpty);
+    else if (info.eShellCommand == SCommandLineInfo::filePrintTo && info.strPrinterName.isEmpty())
+        info.strUsageError = QString::fromLatin1(kPrinterNameMissing);
     return info;
 }
 
@@ -117,12 +132,18 @@ bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
 
     m_nExitCode = 1;
     const SCommandLineInfo info = ParseCommandLine(arguments);
+    if (!info.strUsageError.isEmpty())
+    {
+        AppMessageBox(m_Prompts, nullptr, info.strUsageError, EPromptIcon::Warning, EPromptButtons::Ok,
+                      QString::fromLatin1(kUsage));
+        return false;
+    }
     if (info.eShellCommand == SCommandLineInfo::fileNew)
     {
         if (!m_pDocument->OnNewDocument())
             return false;
     }
-    else if (info.fileName.isEmpty() || !OpenDocumentFile(*m_pDocument, info.fileName))
+    else if (!OpenDocumentFile(*m_pDocument, info.fileName))
     {
         return false;
     }

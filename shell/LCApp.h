@@ -27,6 +27,9 @@ struct SCommandLineInfo
     QByteArray fileName;
     QString strFileName;    // the file's name as it reads
     QString strPrinterName;
+    // Set when the arguments ask for something that cannot be done: a
+    // print switch without its file or printer, an empty file name.
+    QString strUsageError;
 };
 SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments);
 // The same from decoded arguments; a name that reads with U+FFFD is looked

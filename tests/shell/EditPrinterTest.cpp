@@ -298,6 +298,26 @@ private slots:
             QCOMPARE(m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, nMargin), widths[nMargin]);
     }
 
+    void printerThatCannotStartSaysSo()
+    {
+        // As without a print system: the painter never starts.
+        Printer().setOutputFileName(m_pShell->File(QStringLiteral("no/such/folder/printed.pdf")));
+        Open(kShortProgram);
+        Print(true);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("The document could not be printed."));
+        QVERIFY(!Printer().PrintText(m_pShell->Edit()));
+    }
+
+    void emptyTextPrintsOneBlankPage()
+    {
+        if (!HasPoppler())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        QVERIFY(Printer().PrintText(m_pShell->Edit()));
+        QCOMPARE(PdfPages(), 1);
+        QCOMPARE(PdfText().trimmed(), QString());
+    }
+
     void cancelledPrintDialogPrintsNothing()
     {
         Open(kShortProgram);

@@ -839,17 +839,23 @@ private slots:
     void printSwitchThatCannotPrintEndsWithAFailure_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("strPdfName");
         QTest::addColumn<QString>("strBoxWord");
-        QTest::newRow("unknown printer") << QStringList({"-pt", "prog.asm", "No Such Printer"}) << "No Such Printer";
-        QTest::newRow("missing file") << QStringList({"-p", "missing.asm"}) << "open";
+        QTest::newRow("unknown printer") << QStringList({"-pt", "prog.asm", "No Such Printer"}) << "printed.pdf"
+                                         << "No Such Printer";
+        QTest::newRow("missing file") << QStringList({"-p", "missing.asm"}) << "printed.pdf" << "open";
+        // The painter cannot start, as without a print system.
+        QTest::newRow("printer that cannot start") << QStringList({"-p", "prog.asm"}) << "no/such/folder/printed.pdf"
+                                                   << "The document could not be printed.";
     }
     void printSwitchThatCannotPrintEndsWithAFailure()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, strPdfName);
         QFETCH(QString, strBoxWord);
         m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
         arguments[1] = m_pShell->File(arguments[1]);
-        const QString strPdf = m_pShell->File(QStringLiteral("printed.pdf"));
+        const QString strPdf = m_pShell->File(strPdfName);
         m_pShell->m_pApp.reset(new CLCApp(m_pShell->m_Prompts));
         m_pShell->m_pApp->Printer().setOutputFormat(QPrinter::PdfFormat);
         m_pShell->m_pApp->Printer().setOutputFileName(strPdf);
@@ -861,6 +867,37 @@ private slots:
         QVERIFY2(m_pShell->m_Prompts.m_Boxes[0].strText.contains(strBoxWord),
                  qPrintable(m_pShell->m_Prompts.m_Boxes[0].strText));
         QVERIFY(!QFileInfo::exists(strPdf));
+    }
+
+    void commandLineMistakeIsExplainedAndEndsWithAFailure_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("strText");
+        const QString strNoFile = QStringLiteral("The name of the file to print is missing.");
+        const QString strNoPrinter = QStringLiteral("The printer name is missing.");
+        const QString strEmptyName = QStringLiteral("The file name is empty.");
+        QTest::newRow("-p without a file") << QStringList({"-p"}) << strNoFile;
+        QTest::newRow("-pt without a file") << QStringList({"-pt"}) << strNoFile;
+        QTest::newRow("-pt without a printer") << QStringList({"-pt", "prog.asm"}) << strNoPrinter;
+        QTest::newRow("-pt with an empty printer name") << QStringList({"-pt", "prog.asm", ""}) << strNoPrinter;
+        QTest::newRow("empty file name") << QStringList({""}) << strEmptyName;
+        QTest::newRow("-p with an empty file name") << QStringList({"-p", ""}) << strEmptyName;
+    }
+    void commandLineMistakeIsExplainedAndEndsWithAFailure()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, strText);
+        m_pShell->m_pApp.reset(new CLCApp(m_pShell->m_Prompts));
+        CShownWindows shown;
+        QVERIFY(!m_pShell->m_pApp->InitInstance(arguments, true));
+        QCOMPARE(m_pShell->m_pApp->ExitCode(), 1);
+        QCOMPARE(shown.m_nShown, 0);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        const SMessageBox& box = m_pShell->m_Prompts.m_Boxes[0];
+        QCOMPARE(box.strText, strText);
+        QCOMPARE(box.strCaption, QStringLiteral("Quorvel"));
+        QVERIFY2(box.strDetail.contains(QStringLiteral("quorvel -pt FILE PRINTER")), qPrintable(box.strDetail));
+        QCOMPARE(m_pShell->m_Prompts.m_nPrintDialogs, 0);
     }
 
     // Settings.
