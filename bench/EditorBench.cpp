@@ -9,8 +9,12 @@
 //   floor      read FILE's bytes into memory
 //   open       open FILE until its text is in the editor and the window
 //              has drawn it and can take a key
-//   keystroke  the worst of 50 keystrokes in the middle of FILE; the
-//              second figure is the worst of all but the first
+//   keystroke  the worst of 50 keystrokes in the middle of FILE, each
+//              with the live check that follows it; the second figure is
+//              the worst of all but the first
+//   livecheck  the worst of 20 live checks, each after a keystroke in the
+//              middle of FILE, markers set; the second figure is the worst
+//              repaint after one
 //   assemble   F7 on FILE until the message list shows every message;
 //              the second figure is the assembly alone
 //   convert    F5 on FILE, likewise
@@ -120,7 +124,7 @@ int main(int argc, char** argv)
     {
         CSilentPrompts prompts;
         CLCApp app(prompts);
-        if (!app.InitInstance({}, false))
+        if (!app.InitInstance(QStringList(), false))
             return 2;
         CMainFrame& frame = app.MainFrame();
         CLCDoc& document = app.Document();
@@ -195,6 +199,27 @@ int main(int argc, char** argv)
             // index there, once.
             dFirst = dWorst;
             dSecond = dRest;
+        }
+        else if (strMode == QLatin1String("livecheck"))
+        {
+            frame.SetActiveView(&edit);
+            edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.GetWindowTextLength() / 2));
+            Settle(frame);
+            double dCheck = 0;
+            double dPaint = 0;
+            for (int i = 0; i < 20; ++i)
+            {
+                QTest::keyClick(edit.viewport(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
+                Settle(frame);
+                timer.restart();
+                frame.LiveCheck().CheckNow();
+                dCheck = std::max(dCheck, Elapsed(timer));
+                timer.restart();
+                Settle(frame);
+                dPaint = std::max(dPaint, Elapsed(timer));
+            }
+            dFirst = dCheck;
+            dSecond = dPaint;
         }
         else if (strMode != QLatin1String("open"))
         {

@@ -547,6 +547,49 @@ std::string EditorSource(std::size_t nBytes)
     return Repeat(kBlock, nBytes);
 }
 
+// NULs everywhere a source can hold them: runs of every length up to the
+// longest token between blanks and line ends, inside string constants and
+// comments, and next to ordinary statements.
+std::string NulSource(std::uint64_t nSeed, std::size_t nBytes)
+{
+    CRandom random(nSeed);
+    std::string out = "\t.ORIG x3000\n";
+    while (out.size() < nBytes)
+    {
+        const std::size_t nRun = static_cast<std::size_t>(random.Percent(90) ? random.Between(1, 64) : random.Between(1000, 16000));
+        const std::string strNuls(nRun, '\0');
+        switch (random.Below(6))
+        {
+        case 0: out += strNuls + "\n"; break;
+        case 1: out += "\tHALT " + strNuls + " R1,\n"; break;
+        case 2: out += "\t.STRINGZ \"" + strNuls.substr(0, 200) + "\"\n"; break;
+        case 3: out += "\tADD R1, R1, #1 ; " + strNuls + "\n"; break;
+        case 4: out += "// " + strNuls + "\n"; break;
+        default:
+            for (std::size_t i = 0; i < nRun; ++i)
+                out += random.Percent(50) ? std::string(1, '\0') : random.Percent(50) ? " " : "\n";
+            out += "\n";
+            break;
+        }
+    }
+    out += "\t.END\n";
+    return out;
+}
+
+// Random bytes with no line end in them: one line.
+std::string RandomLine(std::uint64_t nSeed, std::size_t nBytes)
+{
+    CRandom random(nSeed);
+    std::string out(nBytes, ' ');
+    for (char& c : out)
+    {
+        c = static_cast<char>(random.Below(256));
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return out;
+}
+
 std::string LabelSource(int nLabels)
 {
     std::string out = "\t.ORIG x3000\n";
@@ -584,5 +627,12 @@ int main(int argc, char** argv)
     WriteFile(strFolder, "commas.asm",
               "\t.ORIG x3000\n\tADD R1, R2, R3" + std::string(1000000, ',') + "\n\tHALT\n\t.END\n");
     WriteFile(strFolder, "line16.hex", std::string(kLong, '0') + "\n");
+
+    // NULs, which the scanner must read in one pass like any other byte;
+    // and, for the editor, a long line of random bytes.
+    WriteFile(strFolder, "nuls.asm", std::string(1000000, '\0'));
+    WriteFile(strFolder, "nuls100k.asm", std::string(100000, '\0'));
+    WriteFile(strFolder, "nul-mixed.asm", NulSource(7, 5000000));
+    WriteFile(strFolder, "random-line.asm", RandomLine(8, 1000000));
     return 0;
 }

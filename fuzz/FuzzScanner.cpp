@@ -9,8 +9,8 @@
 //   left, with CurrentLine 1 plus all the line feeds, or when a token is too
 //   long for the input buffer; after it NextToken keeps returning 0 with an
 //   empty TokenText.
-// TokenText is a C string, so a token holding a NUL byte shows only up to
-// it; where such a token ends is taken from the longest-match rules below.
+// TokenText may hold NUL bytes (TokenLength counts them); the lengths of bad
+// words and strings are checked against the longest-match rules below.
 
 #include "FuzzSupport.h"
 
@@ -216,20 +216,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             FuzzFailure("token %d \"%s\" where only white space and comments are left", nCode,
                         pszToken);
 
-        // A token holding a NUL byte shows in TokenText only up to it.
-        const std::size_t nShown = std::strlen(pszToken);
-        std::size_t nLength = nShown;
+        // TokenText holds NUL bytes too: TokenLength tells where it ends.
+        // Bad words and strings must also have the length the longest-match
+        // rules give.
+        const std::size_t nLength = scanner.TokenLength();
+        std::size_t nExpected = nLength;
         if (nCode == kBadWordToken)
-            nLength = BadWordLength(strText, nStart);
+            nExpected = BadWordLength(strText, nStart);
         else if (nCode == kStringToken && value.text != nullptr)
-            nLength = value.text->nFullLength + 2;
-        const bool bShownWhole = nShown == nLength;
-        const bool bShownToNul = nShown < nLength && nStart + nShown < strText.size() &&
-                                 strText[nStart + nShown] == '\0';
-        if (nLength == 0 || nStart + nLength > strText.size() || (!bShownWhole && !bShownToNul) ||
-            std::memcmp(pszToken, strText.data() + nStart, nShown) != 0)
-            FuzzFailure("token %d \"%s\" (%zu characters) does not match the input at offset %zu: %s",
-                        nCode, Excerpt(pszToken, 0).c_str(), nLength, nStart,
+            nExpected = value.text->nFullLength + 2;
+        if (nLength == 0 || nLength != nExpected || nStart + nLength > strText.size() ||
+            std::memcmp(pszToken, strText.data() + nStart, nLength) != 0)
+            FuzzFailure("token %d \"%s\" (%zu characters, %zu by the rules) does not match the input at offset %zu: %s",
+                        nCode, Excerpt(std::string(pszToken, nLength), 0).c_str(), nLength, nExpected, nStart,
                         Excerpt(strText, nStart).c_str());
         if (nCode <= 255 &&
             (nLength != 1 || nCode != static_cast<unsigned char>(strText[nStart])))
