@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QSettings>
 
 namespace
 {
@@ -64,6 +65,14 @@ EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QStr
     return prompts.MessageBox(pOwner, box);
 }
 
+CDialogPrompts::CDialogPrompts()
+{
+    // A path below a device, never a folder: the settings file can be
+    // neither made nor found there.
+    for (const QSettings::Format eFormat : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(eFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box)
 {
     QMessageBox message(BoxIcon(box.eIcon), box.strCaption, box.strText, BoxButtons(box.eButtons), pOwner);
@@ -100,6 +109,8 @@ std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDi
     for (const SFileFilter& filter : dialog.filters)
         filters << FilterString(filter);
     fileDialog.setNameFilters(filters);
+    if (!dialog.strFolder.isEmpty())
+        fileDialog.setDirectory(dialog.strFolder);
     if (dialog.bSave)
     {
         fileDialog.setAcceptMode(QFileDialog::AcceptSave);

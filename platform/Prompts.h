@@ -39,6 +39,7 @@ struct SFileDialog
     bool bSave = false;
     QString strTitle;
     QList<SFileFilter> filters;   // the first is selected
+    QString strFolder;            // where it starts; empty: the current folder
 };
 
 class CPromptService
@@ -65,6 +66,12 @@ EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QStr
 class CDialogPrompts : public CPromptService
 {
 public:
+    // Qt's file dialog keeps its history, its last folder and its side bar
+    // in a settings file of Qt's own (QtProject.conf), which it reads when
+    // it opens and writes when it closes, with no option to stop it. The
+    // program keeps no settings: that store is sent where nothing can be
+    // read or written, for the whole process.
+    CDialogPrompts();
     EPromptAnswer MessageBox(QWidget* pOwner, const SMessageBox& box) override;
     std::optional<QString> FileDialog(QWidget* pOwner, const SFileDialog& dialog) override;
     bool PrintDialog(QWidget* pOwner, QPrinter& printer) override;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinterInfo>
 
 #ifndef QUORVEL_VERSION
@@ -186,9 +187,12 @@ void CLCApp::OnFileOpen()
     SFileDialog dialog;
     dialog.strTitle = QStringLiteral("Open");
     dialog.filters = SourceFileFilters();
+    dialog.strFolder = m_strOpenFolder;
     const std::optional<QString> chosen = m_Prompts.FileDialog(m_pMainFrame.get(), dialog);
     if (!chosen)
         return;
+    // The next Open starts where this one ended, for the rest of the run.
+    m_strOpenFolder = QFileInfo(*chosen).absolutePath();
     // The whole path is handed on: Qt's dialog does not change the folder.
     if (OpenDocumentFile(*m_pDocument, *chosen))
         m_pRecovery->OfferRestore();

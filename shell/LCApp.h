@@ -77,4 +77,6 @@ private:
     std::unique_ptr<CLCDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CRecoveryKeeper> m_pRecovery;
+    // The folder of the file last chosen in the Open dialog; empty until then.
+    QString m_strOpenFolder;
 };

@@ -396,6 +396,22 @@ private slots:
         QCOMPARE(dialog.filters[1].patterns, QStringList({"*"}));
     }
 
+    void openDialogStartsWhereTheLastOneEnded()
+    {
+        QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("sub")));
+        const QString strPath = m_pShell->Write(QStringLiteral("sub/other.asm"), kOther);
+        QVERIFY(m_pShell->Start());
+        m_pShell->m_Prompts.m_FileNames = {strPath, QString(), QString()};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        const QList<SFileDialog>& dialogs = m_pShell->m_Prompts.m_Dialogs;
+        QCOMPARE(dialogs.size(), 3);
+        // The first in the current folder; a cancelled one changes nothing.
+        QCOMPARE(dialogs[0].strFolder, QString());
+        QCOMPARE(dialogs[1].strFolder, m_pShell->File(QStringLiteral("sub")));
+        QCOMPARE(dialogs[2].strFolder, m_pShell->File(QStringLiteral("sub")));
+    }
+
     void cancelledOpenDialogChangesNothing()
     {
         StartModified();

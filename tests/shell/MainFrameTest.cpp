@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -66,6 +68,24 @@ QStringList EntriesUnder(const QString& strFolder)
         entries << QDir(strFolder).relativeFilePath(it.next());
     entries.sort();
     return entries;
+}
+
+// Shows a real file dialog through the prompts, lets look() see it once it
+// is up, then closes it, as a user who changes their mind does.
+std::optional<QString> ShowRealFileDialog(CDialogPrompts& prompts, QWidget* pOwner, const SFileDialog& request,
+                                          const std::function<void(QFileDialog&)>& look)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &look] {
+        if (auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+        {
+            poll.stop();
+            look(*pDialog);
+            pDialog->reject();
+        }
+    });
+    poll.start(10);
+    return prompts.FileDialog(pOwner, request);
 }
 
 // The nearest whole pixel, halves upward.
@@ -902,11 +922,52 @@ private slots:
 
     // Settings.
 
+    void fileDialogShowsNothingOfEarlierRuns()
+    {
+        // What Qt's dialog leaves in its own settings file when nothing stops it.
+        const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(QDir().mkpath(strConfig));
+        const QString strEarlier = QUrl::fromLocalFile(m_pShell->m_Folder.path()).toString();
+        {
+            QFile file(strConfig + QStringLiteral("/QtProject.conf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[FileDialog]\nhistory=" + strEarlier.toUtf8() + "\nlastVisited=" + strEarlier.toUtf8() +
+                       "\nqtVersion=" QT_VERSION_STR "\nshortcuts=" + strEarlier.toUtf8() +
+                       "\nsidebarWidth=90\nviewMode=Detail\n");
+        }
+        CDialogPrompts prompts;
+        StartWithProgram();
+        QStringList history;
+        QList<QUrl> sidebar;
+        QString strFolder;
+        QVERIFY(!ShowRealFileDialog(prompts, &Frame(), {}, [&](QFileDialog& dialog) {
+            history = dialog.history();
+            sidebar = dialog.sidebarUrls();
+            strFolder = dialog.directory().absolutePath();
+        }));
+        QVERIFY(QDir(strConfig).removeRecursively());
+        QVERIFY2(!history.contains(m_pShell->m_Folder.path()), qPrintable(history.join(QLatin1Char(' '))));
+        QVERIFY(!sidebar.contains(QUrl(strEarlier)));
+        QCOMPARE(strFolder, QDir::currentPath());
+    }
+
     void nothingIsWrittenToASettingsStore()
     {
         const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY2(strConfig.startsWith(m_strHome), qPrintable(strConfig));
         StartWithProgram();
+        // The real Open dialog, moved to another folder, then closed.
+        CDialogPrompts prompts;
+        SFileDialog request;
+        request.strTitle = QStringLiteral("Open");
+        request.filters = SourceFileFilters();
+        request.strFolder = m_pShell->m_Folder.path();
+        QString strShownFolder;
+        QVERIFY(!ShowRealFileDialog(prompts, &Frame(), request, [&strShownFolder](QFileDialog& dialog) {
+            strShownFolder = dialog.directory().absolutePath();
+            dialog.setDirectory(QDir::tempPath());
+        }));
+        QCOMPARE(strShownFolder, m_pShell->m_Folder.path());
         QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
         m_pShell->m_Prompts.m_FileNames.push_back(ProgramPath());
         QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
