@@ -1,0 +1,75 @@
+#pragma once
+// One open document of the language server: its text as bytes, exactly as
+// the client sent it (UTF-8), and the mapping between byte offsets and the
+// protocol's positions (0-based line, UTF-16 code units within the line).
+// Lines end at "\n", "\r\n" or a lone "\r", as the protocol counts them.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum class EDocumentKind
+{
+    source, // assembly language: assembled by the check flow
+    rows2,  // rows of 16 binary digits (.bin)
+    rows16, // rows of 4 hexadecimal digits (.hex)
+};
+
+struct SLspPosition
+{
+    int nLine = 0;
+    int nCharacter = 0;
+};
+
+struct SLspRange
+{
+    SLspPosition start;
+    SLspPosition end;
+};
+
+class CLspDocument
+{
+public:
+    CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText, int nVersion);
+
+    const std::string& Uri() const { return m_strUri; }
+    EDocumentKind Kind() const { return m_eKind; }
+    const std::string& Text() const { return m_strText; }
+    int Version() const { return m_nVersion; }
+
+    // Replaces the whole text.
+    void SetText(std::string strText, int nVersion);
+    // Replaces the bytes of the range (clamped to the document); false when
+    // the range is malformed (end before start).
+    bool ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion);
+
+    int LineCount() const;
+    // The byte offset of a position, clamped to its line's end and to the
+    // document's end; a character in the middle of a UTF-16 pair counts as
+    // the pair's start.
+    std::size_t OffsetOf(const SLspPosition& position) const;
+    SLspPosition PositionOf(std::size_t nOffset) const;
+    // Bytes [begin, end) of line nLine, without its line end; empty past the end.
+    std::size_t LineBegin(int nLine) const;
+    std::size_t LineEnd(int nLine) const;
+
+    // The assembler counts lines by line feeds only (a lone "\r" is an
+    // ordinary character to it): the byte range [begin, end) of its line
+    // nLine (1-based), without the line end; empty at the end of the text.
+    std::size_t AssemblerLineBegin(int nLine) const;
+    std::size_t AssemblerLineEnd(int nLine) const;
+
+private:
+    void IndexLines();
+
+    std::string m_strUri;
+    EDocumentKind m_eKind;
+    std::string m_strText;
+    int m_nVersion;
+    // Byte offset where each line begins.
+    std::vector<std::size_t> m_LineStarts;
+};
+
+// The kind a document is checked as: its languageId ("lc3", "asm"...), else
+// the URI's extension (.bin, .hex; anything else is a source).
+EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri);
