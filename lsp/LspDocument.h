@@ -68,6 +68,9 @@ private:
     int m_nVersion;
     // Byte offset where each line begins.
     std::vector<std::size_t> m_LineStarts;
+    // Byte offset where each of the assembler's lines begins; empty when the
+    // text has no lone "\r", since both countings then agree.
+    std::vector<std::size_t> m_AssemblerLineStarts;
 };
 
 // The kind a document is checked as: its languageId ("lc3", "asm"...), else

@@ -1,0 +1,228 @@
+#include "LspDocument.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+
+// The bytes of the UTF-8 sequence that starts at nOffset (at most up to
+// nEnd) and the UTF-16 code units it stands for. A byte that starts no valid
+// sequence counts as one byte and one unit, as a replacement character would.
+struct SCodePoint
+{
+    std::size_t nBytes;
+    int nUnits;
+};
+
+SCodePoint CodePointAt(const std::string& strText, std::size_t nOffset, std::size_t nEnd)
+{
+    const unsigned char chLead = static_cast<unsigned char>(strText[nOffset]);
+    std::size_t nExpected = 1;
+    if (chLead >= 0xC2 && chLead <= 0xDF)
+        nExpected = 2;
+    else if (chLead >= 0xE0 && chLead <= 0xEF)
+        nExpected = 3;
+    else if (chLead >= 0xF0 && chLead <= 0xF4)
+        nExpected = 4;
+    if (nExpected == 1 || nOffset + nExpected > nEnd)
+        return {1, 1};
+    for (std::size_t i = 1; i < nExpected; ++i)
+        if ((static_cast<unsigned char>(strText[nOffset + i]) & 0xC0) != 0x80)
+            return {1, 1};
+    return {nExpected, nExpected == 4 ? 2 : 1};
+}
+
+bool Before(const SLspPosition& a, const SLspPosition& b)
+{
+    return a.nLine < b.nLine || (a.nLine == b.nLine && a.nCharacter < b.nCharacter);
+}
+
+std::string Lower(std::string str)
+{
+    for (char& ch : str)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return str;
+}
+
+} // namespace
+
+CLspDocument::CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText,
+                           int nVersion)
+    : m_strUri(std::move(strUri)), m_eKind(eKind), m_strText(std::move(strText)),
+      m_nVersion(nVersion)
+{
+    IndexLines();
+}
+
+void CLspDocument::SetText(std::string strText, int nVersion)
+{
+    m_strText = std::move(strText);
+    m_nVersion = nVersion;
+    IndexLines();
+}
+
+bool CLspDocument::ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion)
+{
+    if (Before(range.end, range.start))
+        return false;
+    const std::size_t nBegin = OffsetOf(range.start);
+    const std::size_t nEnd = std::max(nBegin, OffsetOf(range.end));
+    m_strText.replace(nBegin, nEnd - nBegin, strNewText);
+    m_nVersion = nVersion;
+    IndexLines();
+    return true;
+}
+
+void CLspDocument::IndexLines()
+{
+    m_LineStarts.assign(1, 0);
+    m_AssemblerLineStarts.clear();
+    bool bLoneCarriageReturn = false;
+    const std::size_t nSize = m_strText.size();
+    for (std::size_t i = 0; i < nSize; ++i)
+    {
+        const char ch = m_strText[i];
+        if (ch == '\n')
+            m_LineStarts.push_back(i + 1);
+        else if (ch == '\r')
+        {
+            if (i + 1 < nSize && m_strText[i + 1] == '\n')
+                ++i;
+            else
+                bLoneCarriageReturn = true;
+            m_LineStarts.push_back(i + 1);
+        }
+    }
+    // Without a lone carriage return both countings agree; only otherwise is
+    // the assembler's own index kept.
+    if (bLoneCarriageReturn)
+    {
+        m_AssemblerLineStarts.push_back(0);
+        for (std::size_t i = 0; i < nSize; ++i)
+            if (m_strText[i] == '\n')
+                m_AssemblerLineStarts.push_back(i + 1);
+    }
+}
+
+int CLspDocument::LineCount() const
+{
+    return static_cast<int>(m_LineStarts.size());
+}
+
+std::size_t CLspDocument::LineBegin(int nLine) const
+{
+    if (nLine < 0)
+        return 0;
+    if (nLine >= LineCount())
+        return m_strText.size();
+    return m_LineStarts[nLine];
+}
+
+std::size_t CLspDocument::LineEnd(int nLine) const
+{
+    if (nLine < 0)
+        return 0;
+    if (nLine >= LineCount())
+        return m_strText.size();
+    if (nLine + 1 == LineCount())
+        return m_strText.size();
+    std::size_t nEnd = m_LineStarts[nLine + 1];
+    // Every line but the last ends in "\n", "\r\n" or "\r".
+    if (m_strText[nEnd - 1] == '\n')
+        --nEnd;
+    if (nEnd > m_LineStarts[nLine] && m_strText[nEnd - 1] == '\r')
+        --nEnd;
+    return nEnd;
+}
+
+std::size_t CLspDocument::OffsetOf(const SLspPosition& position) const
+{
+    if (position.nLine < 0)
+        return 0;
+    if (position.nLine >= LineCount())
+        return m_strText.size();
+    std::size_t nOffset = LineBegin(position.nLine);
+    const std::size_t nEnd = LineEnd(position.nLine);
+    int nUnitsLeft = std::max(0, position.nCharacter);
+    while (nUnitsLeft > 0 && nOffset < nEnd)
+    {
+        const SCodePoint point = CodePointAt(m_strText, nOffset, nEnd);
+        if (point.nUnits > nUnitsLeft)
+            break; // inside a surrogate pair: the pair's start
+        nUnitsLeft -= point.nUnits;
+        nOffset += point.nBytes;
+    }
+    return nOffset;
+}
+
+SLspPosition CLspDocument::PositionOf(std::size_t nOffset) const
+{
+    nOffset = std::min(nOffset, m_strText.size());
+    const auto it = std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), nOffset);
+    SLspPosition position;
+    position.nLine = static_cast<int>(it - m_LineStarts.begin()) - 1;
+    const std::size_t nEnd = LineEnd(position.nLine);
+    nOffset = std::min(nOffset, nEnd); // an offset inside the line end: the line's end
+    std::size_t nAt = LineBegin(position.nLine);
+    while (nAt < nOffset)
+    {
+        const SCodePoint point = CodePointAt(m_strText, nAt, nEnd);
+        if (nAt + point.nBytes > nOffset)
+            break; // inside a character: its start
+        position.nCharacter += point.nUnits;
+        nAt += point.nBytes;
+    }
+    return position;
+}
+
+std::size_t CLspDocument::AssemblerLineBegin(int nLine) const
+{
+    const std::vector<std::size_t>& starts =
+        m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
+    if (nLine < 1)
+        return 0;
+    if (static_cast<std::size_t>(nLine) > starts.size())
+        return m_strText.size();
+    return starts[nLine - 1];
+}
+
+std::size_t CLspDocument::AssemblerLineEnd(int nLine) const
+{
+    const std::vector<std::size_t>& starts =
+        m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
+    if (nLine < 1)
+        return 0;
+    if (static_cast<std::size_t>(nLine) >= starts.size())
+        return m_strText.size();
+    const std::size_t nBegin = starts[nLine - 1];
+    std::size_t nEnd = starts[nLine];
+    if (nEnd > nBegin && m_strText[nEnd - 1] == '\n')
+        --nEnd;
+    if (nEnd > nBegin && m_strText[nEnd - 1] == '\r')
+        --nEnd;
+    return nEnd;
+}
+
+EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri)
+{
+    const std::string strId = Lower(strLanguageId);
+    if (strId == "lc3-bin" || strId == "lc3bin" || strId == "bin")
+        return EDocumentKind::rows2;
+    if (strId == "lc3-hex" || strId == "lc3hex" || strId == "hex")
+        return EDocumentKind::rows16;
+    if (strId == "lc3" || strId == "asm" || strId == "lc3asm" || strId == "lc3-asm")
+        return EDocumentKind::source;
+
+    std::string strPath = strUri.substr(0, strUri.find_first_of("?#"));
+    const std::size_t nSlash = strPath.find_last_of('/');
+    if (nSlash != std::string::npos)
+        strPath.erase(0, nSlash + 1);
+    const std::size_t nDot = strPath.find_last_of('.');
+    const std::string strExtension = nDot == std::string::npos ? "" : Lower(strPath.substr(nDot));
+    if (strExtension == ".bin")
+        return EDocumentKind::rows2;
+    if (strExtension == ".hex")
+        return EDocumentKind::rows16;
+    return EDocumentKind::source;
+}
