@@ -49,6 +49,16 @@ CSplitter::CSplitter(QWidget* pParent)
     setChildrenCollapsible(false);
 }
 
+void CSplitter::AddRow(QWidget* pView)
+{
+    // The splitter takes a row's least height from its minimum size hint
+    // unless the size policy ignores the hint.
+    QSizePolicy policy = pView->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Ignored);
+    pView->setSizePolicy(policy);
+    addWidget(pView);
+}
+
 int CSplitter::TopPaneHeight(bool bFirst, int nPaneHeight, int nOldHeight, int nNewHeight)
 {
     if (bFirst)
@@ -89,8 +99,8 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
       m_pErrorView(new CErrorView(document, m_pSplitter)), m_pActiveView(m_pEditView),
       m_pLiveCheck(new CLiveCheck(document, *m_pEditView))
 {
-    m_pSplitter->addWidget(m_pEditView);
-    m_pSplitter->addWidget(m_pErrorView);
+    m_pSplitter->AddRow(m_pEditView);
+    m_pSplitter->AddRow(m_pErrorView);
     setCentralWidget(m_pSplitter);
     m_Document.SetOwner(this);
 

@@ -26,6 +26,10 @@ class CSplitter : public QSplitter
     Q_OBJECT
 public:
     explicit CSplitter(QWidget* pParent = nullptr);
+    // Adds a row below the others. A row has no minimum height of its own
+    // (a view's size hint is no floor), so that the share is kept at any
+    // height.
+    void AddRow(QWidget* pView);
     // The editor's height for a splitter of nNewHeight that was nOldHeight
     // high with the editor nPaneHeight high; the first layout gives 3/4.
     static int TopPaneHeight(bool bFirst, int nPaneHeight, int nOldHeight, int nNewHeight);

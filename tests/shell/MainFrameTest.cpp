@@ -370,6 +370,31 @@ private slots:
         QCOMPARE(Edit().height(), Scaled(nTop, nOldHeight, splitter.height()));
     }
 
+    void shareIsKeptThroughAnySmallHeight_data()
+    {
+        QTest::addColumn<int>("nSmallHeight");
+        // Below the heights the views would ask for (about 70 each).
+        QTest::newRow("100") << 100;
+        QTest::newRow("40") << 40;
+        QTest::newRow("20") << 20;
+    }
+    void shareIsKeptThroughAnySmallHeight()
+    {
+        QFETCH(int, nSmallHeight);
+        QVERIFY(m_pShell->Start());
+        CSplitter& splitter = Frame().Splitter();
+        const int nAround = Frame().height() - splitter.height();
+        ResizeFrame(QSize(640, nAround + 408));
+        QCOMPARE(splitter.height(), 408);
+        splitter.setSizes({306, 408 - splitter.handleWidth() - 306});
+        QCOMPARE(Edit().height(), 306);
+        ResizeFrame(QSize(640, nAround + nSmallHeight));
+        QCOMPARE(splitter.height(), nSmallHeight);
+        QCOMPARE(Edit().height(), Scaled(306, 408, nSmallHeight));
+        ResizeFrame(QSize(640, nAround + 408));
+        QCOMPARE(Edit().height(), 306);
+    }
+
     void minimisingAndRestoringKeepsTheSplit()
     {
         QVERIFY(m_pShell->Start());
