@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace
 {
@@ -45,6 +50,36 @@ QMessageBox::StandardButton StandardButton(EPromptAnswer eAnswer)
     return QMessageBox::Ok;
 }
 
+// Qt's box wraps a text that is wider than about 500 pixels. It is made
+// wide enough for its longest line instead, so that the lines stay as
+// written, as far as the screen allows: Qt never lets the box grow past a
+// limit of its own (the screen's width up to 1024 pixels; on a wider
+// screen, 480 pixels less, and at most 1000), and beyond it wraps anywhere.
+void KeepLinesAsWritten(QMessageBox& message)
+{
+    auto* pLabel = message.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (pLabel == nullptr)
+        return;
+    message.ensurePolished();
+    const QFontMetrics metrics(pLabel->font());
+    int nWidest = 0;
+    for (const QString& strLine : pLabel->text().split(QLatin1Char('\n')))
+        nWidest = std::max(nWidest, metrics.horizontalAdvance(strLine));
+    const QMargins margins = pLabel->contentsMargins();
+    // The label's margins, its indent and a character to spare.
+    int nWidth = nWidest + margins.left() + margins.right() + 2 * pLabel->frameWidth() + std::max(0, pLabel->indent()) +
+                 metrics.averageCharWidth();
+    const QScreen* pScreen = message.screen();
+    if (pScreen == nullptr || message.layout() == nullptr)
+        return;
+    const int nScreen = pScreen->availableGeometry().width();
+    const int nLimit = nScreen <= 1024 ? nScreen : std::min(nScreen - 480, 1000);
+    pLabel->setMinimumWidth(nWidth);
+    const int nBox = message.layout()->totalMinimumSize().width();
+    if (nBox > nLimit)
+        pLabel->setMinimumWidth(std::max(0, nWidth - (nBox - nLimit)));
+}
+
 // Qt reads a filter's patterns from its last parentheses; the text the user
 // reads goes before them and the dialog hides the pattern part.
 QString FilterString(const SFileFilter& filter)
@@ -77,6 +112,7 @@ EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box
 {
     QMessageBox message(BoxIcon(box.eIcon), box.strCaption, box.strText, BoxButtons(box.eButtons), pOwner);
     message.setTextFormat(Qt::PlainText);
+    KeepLinesAsWritten(message);
     if (!box.strDetail.isEmpty())
         message.setInformativeText(box.strDetail);
     if (box.eDefault)

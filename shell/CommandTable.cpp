@@ -2,6 +2,8 @@
 
 #include "platform/CommandIds.h"
 
+#include <algorithm>
+
 const char kAppName[] = "Quorvel";
 
 QString LoadString(int nID)
@@ -111,6 +113,14 @@ const SCommand* FindCommand(int nID)
     for (const SCommand& command : CommandTable())
         if (command.nID == nID)
             return &command;
+    return nullptr;
+}
+
+const SMenu* FindMenu(int nID)
+{
+    for (const SMenu& menu : MenuTable())
+        if (std::find(menu.items.begin(), menu.items.end(), nID) != menu.items.end())
+            return &menu;
     return nullptr;
 }
 

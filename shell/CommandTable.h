@@ -36,6 +36,8 @@ const std::vector<int>& ToolbarTable();
 
 // The row of a command; null for an id without one.
 const SCommand* FindCommand(int nID);
+// The menu that holds the command; null when no menu holds it.
+const SMenu* FindMenu(int nID);
 // The two halves of a command's prompt string.
 QString CommandPrompt(int nID);
 QString CommandTooltip(int nID);

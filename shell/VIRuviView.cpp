@@ -14,7 +14,9 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFileInfo>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QToolTip>
 
@@ -245,6 +247,7 @@ void CVIRuviView::OnUpdateFilePrint(CCmdUI& cmdUI)
 
 void CVIRuviView::RegisterCommands(CCommandRouter& router, std::function<bool()> isActiveView)
 {
+    m_pRouter = &router;
     router.SetHandler(
         ID_EDIT_UNDO, [this] { undo(); },
         [this, isActiveView](CCmdUI& cmdUI) { cmdUI.Enable(isActiveView() && isUndoAvailable()); });
@@ -275,6 +278,50 @@ void CVIRuviView::RegisterCommands(CCommandRouter& router, std::function<bool()>
     connect(this, &QsciScintilla::selectionChanged, &router, &CCommandRouter::RequestUpdate);
     connect(this, &CEditView::textModified, &router, &CCommandRouter::RequestUpdate);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, &router, &CCommandRouter::RequestUpdate);
+}
+
+QMenu* CVIRuviView::CreateContextMenu()
+{
+    auto* pMenu = new QMenu(this);
+    const SMenu* pEdit = FindMenu(ID_EDIT_UNDO);
+    if (pEdit == nullptr || m_pRouter == nullptr)
+        return pMenu;
+    for (const int nID : pEdit->items)
+    {
+        if (nID == 0)
+        {
+            pMenu->addSeparator();
+            continue;
+        }
+        // The items are made for this menu alone (bound to the router, they
+        // would outlive it), and their state is asked now, as the Edit menu
+        // asks it when it opens. They belong to the view, so that their
+        // prompts reach the frame's status bar.
+        auto* pAction = new QAction(QString::fromLatin1(FindCommand(nID)->pszMenuText), this);
+        connect(pMenu, &QObject::destroyed, pAction, &QObject::deleteLater);
+        pMenu->addAction(pAction);
+        pAction->setStatusTip(CommandPrompt(nID));
+        pAction->setEnabled(m_pRouter->IsEnabled(nID));
+        connect(pAction, &QAction::triggered, m_pRouter, [pRouter = m_pRouter, nID] { pRouter->Execute(nID); });
+    }
+    return pMenu;
+}
+
+void CVIRuviView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QPoint where = pEvent->globalPos();
+    // From the keyboard (the menu key, Shift+F10) the menu opens at the caret.
+    if (pEvent->reason() == QContextMenuEvent::Keyboard)
+    {
+        const long nPosition = SendScintilla(SCI_GETCURRENTPOS);
+        const int nX = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, nPosition));
+        const int nY = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, nPosition));
+        where = viewport()->mapToGlobal(QPoint(nX, nY + static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL))));
+    }
+    QMenu* pMenu = CreateContextMenu();
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(where);
+    pEvent->accept();
 }
 
 void CVIRuviView::OnFilePrint()

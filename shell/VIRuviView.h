@@ -16,6 +16,7 @@ class CCmdUI;
 class CCommandRouter;
 class CLCDoc;
 class CLexerBase;
+class QMenu;
 
 class CVIRuviView : public CEditView
 {
@@ -32,6 +33,9 @@ public:
     // The Edit commands, which act while this view is the active view.
     void RegisterCommands(CCommandRouter& router, std::function<bool()> isActiveView);
     void OnUpdateFilePrint(CCmdUI& cmdUI);
+    // The right-click menu: the Edit menu's items, enabled as they are there,
+    // each running its command. The caller owns it.
+    QMenu* CreateContextMenu();
 
     // Printing: the print dialog, then the text on the printer.
     void SetPrinter(CEditPrinter* pPrinter) { m_pPrinter = pPrinter; }
@@ -69,6 +73,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
     void OnSourceChange();
@@ -85,6 +90,7 @@ private:
     CLCDoc& m_Document;
     bool m_bOverwrite = false;
     CEditPrinter* m_pPrinter = nullptr;
+    CCommandRouter* m_pRouter = nullptr;
     CFindReplaceDialog* m_pFindDialog = nullptr;
     SSearch m_LastSearch;
     QByteArray m_LastReplace;

@@ -10,6 +10,7 @@
 #include "shell/HelpWindow.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSplitterHandle>
@@ -70,21 +72,28 @@ QStringList EntriesUnder(const QString& strFolder)
     return entries;
 }
 
-// Shows a real file dialog through the prompts, lets look() see it once it
-// is up, then closes it, as a user who changes their mind does.
-std::optional<QString> ShowRealFileDialog(CDialogPrompts& prompts, QWidget* pOwner, const SFileDialog& request,
-                                          const std::function<void(QFileDialog&)>& look)
+// Waits for a real modal dialog of type T, lets look() see it once it is
+// up, then closes it, as a user who changes their mind does.
+template <class T>
+std::unique_ptr<QTimer> CloseWhenShown(const std::function<void(T&)>& look)
 {
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&poll, &look] {
-        if (auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+    auto pPoll = std::make_unique<QTimer>();
+    QObject::connect(pPoll.get(), &QTimer::timeout, [pPoll = pPoll.get(), look] {
+        if (auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget()))
         {
-            poll.stop();
+            pPoll->stop();
             look(*pDialog);
             pDialog->reject();
         }
     });
-    poll.start(10);
+    pPoll->start(10);
+    return pPoll;
+}
+
+std::optional<QString> ShowRealFileDialog(CDialogPrompts& prompts, QWidget* pOwner, const SFileDialog& request,
+                                          const std::function<void(QFileDialog&)>& look)
+{
+    const std::unique_ptr<QTimer> pClose = CloseWhenShown(look);
     return prompts.FileDialog(pOwner, request);
 }
 
@@ -171,6 +180,17 @@ private:
                          Qt::NoModifier);
         QApplication::sendEvent(pHandle, &move);
         QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    // A right-click on the editor's text, and the menu event the window
+    // system sends with it; the menu it opens is the active popup.
+    void RightClickEditor() const
+    {
+        QWidget* pViewport = Edit().viewport();
+        const QPoint point(40, 5);
+        QTest::mouseClick(pViewport, Qt::RightButton, Qt::NoModifier, point);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, pViewport->mapToGlobal(point));
+        QApplication::sendEvent(pViewport, &event);
     }
 
     void ResizeFrame(const QSize& size) const
@@ -774,6 +794,72 @@ private slots:
         pMenu->hide();
     }
 
+    // The editor's right-click menu.
+
+    void rightClickMenuShowsTheEditMenuWithItsStates_data()
+    {
+        QTest::addColumn<QString>("strArrange");
+        QTest::addColumn<QString>("strItem");    // as the row's state shows it
+        QTest::newRow("empty clipboard, no selection, nothing to undo") << QString() << "&Paste\tCtrl+V (greyed)";
+        QTest::newRow("text on the clipboard") << "clipboard" << "&Paste\tCtrl+V";
+        QTest::newRow("a selection") << "selection" << "Cu&t\tCtrl+X";
+        QTest::newRow("an edit to undo") << "typed" << "&Undo\tCtrl+Z";
+        QTest::newRow("a search to repeat") << "searched" << "Find &Next\tF3";
+    }
+    void rightClickMenuShowsTheEditMenuWithItsStates()
+    {
+        QFETCH(QString, strArrange);
+        QFETCH(QString, strItem);
+        StartWithProgram();
+        QApplication::clipboard()->clear();
+        if (strArrange == QLatin1String("clipboard"))
+            QApplication::clipboard()->setText(QStringLiteral("HALT"));
+        else if (strArrange == QLatin1String("selection"))
+            Edit().SetSel(8, 13);
+        else if (strArrange == QLatin1String("typed"))
+            m_pShell->Type(QStringLiteral("x"));
+        else if (strArrange == QLatin1String("searched"))
+            ArrangeFor(ID_EDIT_REPEAT);
+        Frame().SetActiveView(&Edit());
+        QMenu* pEditMenu = nullptr;
+        QVERIFY(MenuItem(QStringLiteral("&Undo\tCtrl+Z"), &pEditMenu) != nullptr);
+        m_pShell->Router().UpdateAll();
+        QStringList expected;
+        for (const QAction* pAction : pEditMenu->actions())
+            expected << (pAction->isSeparator() ? QStringLiteral("-")
+                                                : pAction->text() + (pAction->isEnabled() ? "" : " (greyed)"));
+
+        RightClickEditor();
+        auto* pPopup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(pPopup != nullptr);
+        QStringList shown;
+        for (const QAction* pAction : pPopup->actions())
+            shown << (pAction->isSeparator() ? QStringLiteral("-")
+                                             : pAction->text() + (pAction->isEnabled() ? "" : " (greyed)"));
+        pPopup->close();
+        QCOMPARE(shown, expected);
+        QVERIFY2(shown.contains(strItem), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+
+    void rightClickMenuItemRunsItsCommand()
+    {
+        StartWithProgram();
+        QApplication::clipboard()->clear();
+        Edit().SetSel(8, 13);    // ".ORIG"
+        RightClickEditor();
+        auto* pPopup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(pPopup != nullptr);
+        QAction* pCut = nullptr;
+        for (QAction* pAction : pPopup->actions())
+            if (pAction->text() == QStringLiteral("Cu&t\tCtrl+X"))
+                pCut = pAction;
+        QVERIFY(pCut != nullptr);
+        QTest::mouseClick(pPopup, Qt::LeftButton, Qt::NoModifier, pPopup->actionGeometry(pCut).center());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral(".ORIG"));
+        QCOMPARE(Edit().GetTextBytes(), QByteArray(kProgram).remove(8, 5));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+
     // The About box and the caption.
 
     void aboutBoxShowsTheVersionOnItsSixthLine()
@@ -795,6 +881,33 @@ private slots:
             QVERIFY2(!lines[nLine].isEmpty(), qPrintable(QStringLiteral("line %1").arg(nLine + 1)));
         const QRegularExpression version(QStringLiteral("^v\\d+\\.\\d+\\.\\d+ -- \\d{4}-\\d{2}-\\d{2}$"));
         QVERIFY2(version.match(lines[5]).hasMatch(), qPrintable(lines[5]));
+    }
+
+    void aboutBoxKeepsItsLinesAsWritten()
+    {
+        QVERIFY(m_pShell->Start());
+        CDialogPrompts prompts;
+        SMessageBox box;
+        box.strCaption = QStringLiteral("About Quorvel");
+        box.strText = CLCApp::AboutText();
+        box.eIcon = EPromptIcon::Information;
+        int nWidest = 0;
+        int nLabelWidth = -1;
+        int nHeight = -1;
+        int nUnwrappedHeight = -2;
+        const std::unique_ptr<QTimer> pClose = CloseWhenShown<QMessageBox>([&](QMessageBox& message) {
+            const auto* pLabel = message.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(pLabel != nullptr);
+            for (const QString& strLine : box.strText.split(QLatin1Char('\n')))
+                nWidest = std::max(nWidest, pLabel->fontMetrics().horizontalAdvance(strLine));
+            nLabelWidth = pLabel->contentsRect().width();
+            nHeight = pLabel->heightForWidth(pLabel->width());
+            nUnwrappedHeight = pLabel->heightForWidth(QWIDGETSIZE_MAX);
+        });
+        prompts.MessageBox(&Frame(), box);
+        QVERIFY2(nLabelWidth >= nWidest, qPrintable(QStringLiteral("%1 < %2").arg(nLabelWidth).arg(nWidest)));
+        // No line wrapped: as high as the text laid out without a limit.
+        QCOMPARE(nHeight, nUnwrappedHeight);
     }
 
     void captionIsTheAppTitleAndTheDocumentTitle_data()
