@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#include "sink/WidePath.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -21,18 +23,101 @@ namespace
 {
 // The system calls, in the few forms the two platforms differ in.
 #ifdef _WIN32
+// Another program holds the file open and lets nobody write or replace it.
+// No errno value says so; ReasonFor gives the words.
+constexpr int kOpenElsewhere = -1000;
+
+// The errno value, or kOpenElsewhere, for a Windows error code.
+int ErrorNumberFor(DWORD nCode)
+{
+    switch (nCode)
+    {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return kOpenElsewhere;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+// Whether the file could be written and replaced now: 0, or why not. A
+// program that opened it without sharing makes this fail with a sharing
+// violation; a read-only file with access denied.
+int ReplaceRefusal(const std::string& strPath)
+{
+    const HANDLE hFile = CreateFileW(WidePath(strPath).c_str(), GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return ErrorNumberFor(GetLastError());
+    CloseHandle(hFile);
+    return 0;
+}
+
+// The volume and index that identify an existing file, however it is named
+// (case, slashes, a relative path, short names).
+bool FileIdentity(const std::string& strPath, unsigned long long& nVolume, unsigned long long& nIndex)
+{
+    const HANDLE hFile = CreateFileW(WidePath(strPath).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool bKnown = GetFileInformationByHandle(hFile, &info) != 0;
+    CloseHandle(hFile);
+    nVolume = info.dwVolumeSerialNumber;
+    nIndex = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return bKnown;
+}
+
+// Whether two names of files that do not exist yet would name one file:
+// their full paths, compared without regard to case as Windows does.
+bool SameFullPath(const std::string& strFirst, const std::string& strSecond)
+{
+    auto full = [](const std::string& strPath) {
+        const std::wstring strWide = WidePath(strPath);
+        std::wstring strFull(MAX_PATH, L'\0');
+        DWORD nLength = GetFullPathNameW(strWide.c_str(), static_cast<DWORD>(strFull.size()), &strFull[0], nullptr);
+        if (nLength >= strFull.size())
+        {
+            strFull.resize(nLength);
+            nLength = GetFullPathNameW(strWide.c_str(), nLength, &strFull[0], nullptr);
+        }
+        strFull.resize(nLength < strFull.size() ? nLength : 0);
+        return strFull.empty() ? strWide : strFull;
+    };
+    const std::wstring strA = full(strFirst), strB = full(strSecond);
+    return CompareStringOrdinal(strA.c_str(), static_cast<int>(strA.size()), strB.c_str(),
+                                static_cast<int>(strB.size()), TRUE) == CSTR_EQUAL;
+}
+
 using SFileInfo = struct _stat64;
-int GetInfo(const std::string& strPath, SFileInfo& info) { return _stat64(strPath.c_str(), &info); }
+int GetInfo(const std::string& strPath, SFileInfo& info) { return _wstat64(WidePath(strPath).c_str(), &info); }
 bool IsFolder(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
 bool IsRegular(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+// Text files are written in text mode, which ends each line with CR LF; the
+// object file in binary mode, byte for byte.
 int CreateNew(const std::string& strPath, bool bText)
 {
-    return _open(strPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (bText ? _O_TEXT : _O_BINARY),
-                 _S_IREAD | _S_IWRITE);
+    return _wopen(WidePath(strPath).c_str(),
+                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | (bText ? _O_TEXT : _O_BINARY),
+                  _S_IREAD | _S_IWRITE);
 }
 int OpenExisting(const std::string& strPath, bool bText)
 {
-    return _open(strPath.c_str(), _O_WRONLY | (bText ? _O_TEXT : _O_BINARY));
+    const int fd = _wopen(WidePath(strPath).c_str(), _O_WRONLY | _O_NOINHERIT | (bText ? _O_TEXT : _O_BINARY));
+    if (fd < 0 && (_doserrno == ERROR_SHARING_VIOLATION || _doserrno == ERROR_LOCK_VIOLATION))
+        errno = kOpenElsewhere;
+    return fd;
 }
 long long WriteSome(int fd, const char* pData, std::size_t nLength)
 {
@@ -43,13 +128,17 @@ long long WriteSome(int fd, const char* pData, std::size_t nLength)
 // its position is.
 bool CutAtPosition(int fd) { return _chsize_s(fd, _lseeki64(fd, 0, SEEK_CUR)) == 0; }
 int CloseFile(int fd) { return _close(fd); }
-int RemoveFile(const char* pszPath) { return _unlink(pszPath); }
-// rename does not replace an existing file on Windows.
-bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, bool)
+int RemoveFile(const char* pszPath) { return _wunlink(WidePath(pszPath).c_str()); }
+// rename does not replace an existing file on Windows; MoveFileExW does.
+bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, bool bExists)
 {
-    if (MoveFileExA(strTemporary.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExW(WidePath(strTemporary).c_str(), WidePath(strTarget).c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    errno = ErrorNumberFor(GetLastError());
+    // Replacing a file that is open elsewhere is refused as access denied;
+    // opening it tells which it was.
+    if (errno == EACCES && bExists && ReplaceRefusal(strTarget) == kOpenElsewhere)
+        errno = kOpenElsewhere;
     return false;
 }
 #else
@@ -97,11 +186,22 @@ bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, 
 }
 #endif
 
-// The folder part of a path, with its separator ("" for a bare name).
+// The words for an error number of the calls above.
+std::string ReasonFor(int nError)
+{
+#ifdef _WIN32
+    if (nError == kOpenElsewhere)
+        return "the file is open in another program";
+#endif
+    return std::strerror(nError != 0 ? nError : EIO);
+}
+
+// The folder part of a path, with its separator ("" for a bare name). On
+// Windows a drive letter alone ("C:prog.obj") is a folder too.
 std::string FolderOf(const std::string& strPath)
 {
 #ifdef _WIN32
-    const std::size_t nSlash = strPath.find_last_of("\\/");
+    const std::size_t nSlash = strPath.find_last_of("\\/:");
 #else
     const std::size_t nSlash = strPath.rfind('/');
 #endif
@@ -194,7 +294,9 @@ std::string UniqueSuffix()
         static_cast<unsigned long long>(
             std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
         (s_nCount.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-#ifndef _WIN32
+#ifdef _WIN32
+    nMix ^= static_cast<unsigned long long>(GetCurrentProcessId()) << 32;
+#else
     nMix ^= static_cast<unsigned long long>(::getpid()) << 32;
 #endif
     nMix ^= nMix >> 29;
@@ -264,19 +366,31 @@ bool COutputFile::Check(std::string& strReason)
         strReason = NotRegularFileReason(static_cast<unsigned>(info.st_mode));
         return false;
     }
-#ifndef _WIN32
+    m_nMode = static_cast<unsigned>(info.st_mode) & 07777;
+#ifdef _WIN32
+    // st_ino is always 0 on Windows; the file's own index identifies it.
+    if (!FileIdentity(m_strTarget, m_nDevice, m_nInode))
+    {
+        m_nError = ErrorNumberFor(GetLastError());
+        return false;
+    }
+#else
     m_nOwner = info.st_uid;
     m_nGroup = info.st_gid;
-#endif
-    m_nMode = static_cast<unsigned>(info.st_mode) & 07777;
     m_nDevice = static_cast<unsigned long long>(info.st_dev);
     m_nInode = static_cast<unsigned long long>(info.st_ino);
+#endif
     return true;
 }
 
 bool COutputFile::MayWrite()
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    // A read-only file is not replaced behind its owner's back, and a file
+    // another program holds is found here, before any output is touched.
+    if (m_bExists && (m_nError = ReplaceRefusal(m_strTarget)) != 0)
+        return false;
+#else
     // A file its owner made read-only is not replaced behind its back.
     if (m_bExists && ::access(m_strTarget.c_str(), W_OK) != 0)
     {
@@ -290,7 +404,11 @@ bool COutputFile::MayWrite()
 bool COutputFile::SameFileAs(const COutputFile& other) const
 {
 #ifdef _WIN32
-    return m_strTarget == other.m_strTarget;
+    if (m_bExists != other.m_bExists)
+        return false;
+    if (m_bExists)
+        return m_nDevice == other.m_nDevice && m_nInode == other.m_nInode;
+    return SameFullPath(m_strTarget, other.m_strTarget);
 #else
     if (m_bExists != other.m_bExists || m_nDevice != other.m_nDevice || m_nInode != other.m_nInode)
         return false;
@@ -506,7 +624,7 @@ bool COutputSet::Open(const std::string& strSource)
         if (!file.Check(strReason))
         {
             if (strReason.empty())
-                strReason = std::strerror(file.m_nError != 0 ? file.m_nError : EIO);
+                strReason = ReasonFor(file.m_nError);
         }
         else if (file.m_bExists && IsSameFile(file.m_strTarget, strSource))
         {
@@ -518,7 +636,7 @@ bool COutputSet::Open(const std::string& strSource)
                 if (file.SameFileAs(*m_Files[j]))
                     strReason = "the same file as " + m_Files[j]->Path();
             if (strReason.empty() && !file.MayWrite())
-                strReason = std::strerror(file.m_nError);
+                strReason = ReasonFor(file.m_nError);
         }
         if (!strReason.empty())
         {
@@ -529,7 +647,7 @@ bool COutputSet::Open(const std::string& strSource)
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         if (!pFile->Create())
         {
-            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            m_Failure = {pFile->Path(), ReasonFor(pFile->m_nError)};
             Discard();
             return false;
         }
@@ -542,13 +660,13 @@ bool COutputSet::Commit()
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         if (!pFile->Finish() && bOk)
         {
-            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            m_Failure = {pFile->Path(), ReasonFor(pFile->m_nError)};
             bOk = false;
         }
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         if (bOk && !pFile->Replace())
         {
-            m_Failure = {pFile->Path(), std::strerror(pFile->m_nError)};
+            m_Failure = {pFile->Path(), ReasonFor(pFile->m_nError)};
             bOk = false;
         }
     Discard();
@@ -567,7 +685,7 @@ SFileFailure COutputSet::Failure() const
         return m_Failure;
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         if (pFile->m_bFailed)
-            return {pFile->Path(), std::strerror(pFile->m_nError != 0 ? pFile->m_nError : EIO)};
+            return {pFile->Path(), ReasonFor(pFile->m_nError)};
     return m_Failure;
 }
 
@@ -591,7 +709,10 @@ bool IsSameFile(const std::string& strFirst, const std::string& strSecond)
     if (strFirst.empty() || strSecond.empty())
         return false;
 #ifdef _WIN32
-    return strFirst == strSecond;
+    unsigned long long nFirstVolume, nFirstIndex, nSecondVolume, nSecondIndex;
+    return FileIdentity(strFirst, nFirstVolume, nFirstIndex) &&
+           FileIdentity(strSecond, nSecondVolume, nSecondIndex) && nFirstVolume == nSecondVolume &&
+           nFirstIndex == nSecondIndex;
 #else
     struct stat first, second;
     if (::stat(strFirst.c_str(), &first) != 0 || ::stat(strSecond.c_str(), &second) != 0)

@@ -4,6 +4,7 @@
 // form compilers use or for errors only.
 
 #include "assembler/OutputFile.h"
+#include "cli/WindowsArguments.h"
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
@@ -302,6 +303,7 @@ void HandleSignals()
 
 int main(int argc, char** argv)
 {
+    TakeArgumentsAsUtf8(argc, argv);
     // --help and --version win wherever they stand before "--".
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
     {

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "sink/WidePath.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -52,25 +54,33 @@ std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit,
                           std::string& strReason)
 {
 #ifdef _WIN32
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    // Opened as bytes: the line ends are translated in Fill, as on POSIX.
+    const std::wstring strWide = WidePath(strPath);
+    struct _stat64 info;
+    // A folder cannot be opened at all on Windows; it is named as such
+    // rather than refused with "Permission denied".
+    if (_wstat64(strWide.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR)
+    {
+        strReason = std::strerror(EISDIR);
+        return nullptr;
+    }
+    std::FILE* pFile = _wfopen(strWide.c_str(), L"rb");
     if (pFile == nullptr)
     {
         strReason = std::strerror(errno);
         return nullptr;
     }
-    struct _stat64 info;
-    if (_fstat64(_fileno(pFile), &info) == 0)
-    {
-        if (!IsReadableKind(info.st_mode))
-            strReason = NotRegularFileReason(info.st_mode);
-        else if (static_cast<unsigned long long>(info.st_size) > nLimit)
-            strReason = kTooLarge;
-        else
-            return pFile;
-        std::fclose(pFile);
-        return nullptr;
-    }
-    return pFile;
+    // Devices (NUL, CON, COM1) and pipes are refused as on POSIX.
+    if (_fstat64(_fileno(pFile), &info) != 0)
+        strReason = std::strerror(errno);
+    else if (!IsReadableKind(info.st_mode))
+        strReason = NotRegularFileReason(info.st_mode);
+    else if (static_cast<unsigned long long>(info.st_size) > nLimit)
+        strReason = kTooLarge;
+    else
+        return pFile;
+    std::fclose(pFile);
+    return nullptr;
 #else
     struct stat info;
     if (::stat(strPath.c_str(), &info) == 0 && !IsReadableKind(info.st_mode))
