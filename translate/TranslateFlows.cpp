@@ -70,7 +70,8 @@ void RunPasses(CTranslateTarget& target, CAssembler& assembler, const SSource& s
         Fail(target, -2, failure);
 }
 
-int Assemble(CTranslateTarget& target, const SSource& source)
+int Assemble(CTranslateTarget& target, const SSource& source,
+             std::unique_ptr<CAssembler>* pKept = nullptr)
 {
     Begin(target);
     std::unique_ptr<CAssembler> pAssembler(new CAssembler);
@@ -80,6 +81,8 @@ int Assemble(CTranslateTarget& target, const SSource& source)
         RunPasses(target, *pAssembler, source);
     }
     target.m_pAssembler = nullptr;
+    if (pKept != nullptr)
+        *pKept = std::move(pAssembler);
     return target.m_nErrors;
 }
 } // namespace
@@ -94,6 +97,12 @@ int CheckSource(CTranslateTarget& target, const std::string& strName, const char
 {
     // A null pointer would mean the file: an empty text has a place too.
     return Assemble(target, SSource{strName, pBytes != nullptr ? pBytes : "", nLength});
+}
+
+int CheckSource(CTranslateTarget& target, const std::string& strName, const char* pBytes,
+                std::size_t nLength, std::unique_ptr<CAssembler>& pAssembler)
+{
+    return Assemble(target, SSource{strName, pBytes != nullptr ? pBytes : "", nLength}, &pAssembler);
 }
 
 int CheckRows(CTranslateTarget& target, const std::string& strName, const char* pBytes,

@@ -6,8 +6,10 @@
 // not be written.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+class CAssembler;
 class CTranslateTarget;
 
 int AssembleFile(CTranslateTarget& target, const std::string& strPath);
@@ -19,5 +21,9 @@ int ConvertFile(CTranslateTarget& target, const std::string& strPath, int nBase)
 // stands for the text in the progress lines.
 int CheckSource(CTranslateTarget& target, const std::string& strName, const char* pBytes,
                 std::size_t nLength);
+// CheckSource that hands over the assembler it ran, with its statements and
+// labels as the passes left them, for those who ask what the text holds.
+int CheckSource(CTranslateTarget& target, const std::string& strName, const char* pBytes,
+                std::size_t nLength, std::unique_ptr<CAssembler>& pAssembler);
 int CheckRows(CTranslateTarget& target, const std::string& strName, const char* pBytes,
               std::size_t nLength, int nBase);
