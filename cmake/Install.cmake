@@ -3,6 +3,24 @@
 
 include(GNUInstallDirs)
 
+# Cross-built for Windows (scripts/build-windows): a .zip (`cpack -G ZIP`)
+# holding the program, the README, the licence and the help page side by
+# side at its root, a folder to unpack anywhere and put on PATH.
+if(CMAKE_SYSTEM_NAME STREQUAL Windows)
+  install(TARGETS quorvel-cli RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/shell/resources/help/index.html DESTINATION . RENAME help.html)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME quorvel)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
+  set(CPACK_PACKAGE_FILE_NAME quorvel-cli-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 # The package and its folders are called quorvel; the project is Quorvel.
 if(CMAKE_INSTALL_DOCDIR STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
   set(CMAKE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel")
