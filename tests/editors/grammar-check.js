@@ -44,7 +44,7 @@ function randomLines(count, seed) {
         'add', 'ADD', 'and', 'br', 'BRnz', 'brpz', 'jsrr', 'jsr', 'ld', 'ldi', 'st', 'trap', 'ret',
         'in', 'out', 'putc', 'putsp', 'halt', '.orig', '.END', '.stringz', '.fil',
         'r', 'r1', 'R7', 'r12', 'x', 'x3000', 'xAG', '0x1F', '0x', '$41', '$', 'b', 'b101', 'b012',
-        '%1', '%', '#', '#5', '#-5', '-', '+', '12', '9a', 'LOOP', '_a1', 'a',
+        '%1', '%', '#', '#5', '#-5', '-', '+', '12', '9a', 'LOOP', '_a1', 'a', '\u00e9', '\u2192', '\u{1F600}',
         ':', ',', ';', '/', '//', '\\', '"', '\\"', '"a"', '"a b"', '"x;y"', '?', '.', '@',
         ' ', ' ', ' ', '\t', ', ',
     ];
@@ -79,15 +79,25 @@ async function main() {
 
     const lines = fs.readFileSync(linesPath, 'utf8').split('\n');
     for (const name of fs.readdirSync(examplesDir).filter((file) => file.endsWith('.asm')).sort())
-        lines.push(...fs.readFileSync(path.join(examplesDir, name), 'latin1').split(/\r?\n/));
+        lines.push(...fs.readFileSync(path.join(examplesDir, name), 'utf8').split(/\r?\n/));
     lines.push(...randomLines(4000, 20261220));
-    // Byte offsets and character offsets agree only on ASCII lines.
-    const ascii = lines.filter((line) => /^[\x00-\x7f]*$/.test(line) && !line.includes('\n'));
+    // The scanner classes bytes of UTF-8, the grammar UTF-16 code units:
+    // each character takes the class of its first byte.
+    const toUnits = (line, byteClasses) => {
+        let units = '';
+        let offset = 0;
+        for (const character of line) {
+            units += byteClasses[offset].repeat(character.length);
+            offset += Buffer.byteLength(character, 'utf8');
+        }
+        return units;
+    };
 
-    const expected = execFileSync(scanDump, { input: ascii.join('\n') + '\n', maxBuffer: 1 << 28 })
+    const scanned = execFileSync(scanDump, { input: Buffer.from(lines.join('\n') + '\n', 'utf8'), maxBuffer: 1 << 28 })
         .toString('latin1').split('\n');
+    const expected = lines.map((line, index) => toUnits(line, scanned[index]));
     let failures = 0;
-    ascii.forEach((line, index) => {
+    lines.forEach((line, index) => {
         const { tokens } = grammar.tokenizeLine(line, textmate.INITIAL);
         let got = '';
         for (const token of tokens)
@@ -97,7 +107,7 @@ async function main() {
                 console.log(`line   ${JSON.stringify(line)}\nscan   ${expected[index]}\ngrammar ${got}\n`);
         }
     });
-    console.log(`${ascii.length} lines compared, ${failures} differ`);
+    console.log(`${lines.length} lines compared, ${failures} differ`);
     process.exit(failures === 0 ? 0 : 1);
 }
 
