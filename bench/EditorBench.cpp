@@ -9,9 +9,9 @@
 //   floor      read FILE's bytes into memory
 //   open       open FILE until its text is in the editor and the window
 //              has drawn it and can take a key
-//   keystroke  the worst of 50 keystrokes in the middle of FILE, each
-//              with the live check that follows it; the second figure is
-//              the worst of all but the first
+//   keystroke  the worst of 50 keystrokes (or $KEYSTROKES) in the middle
+//              of FILE, each with the live check that follows it; the
+//              second figure is the worst of all but the first
 //   livecheck  the worst of 20 live checks, each after a keystroke in the
 //              middle of FILE, markers set; the second figure is the worst
 //              repaint after one
@@ -185,7 +185,8 @@ int main(int argc, char** argv)
             Settle(frame);
             double dWorst = 0;
             double dRest = 0;
-            for (int i = 0; i < 50; ++i)
+            const int nKeystrokes = qEnvironmentVariableIsSet("KEYSTROKES") ? qEnvironmentVariableIntValue("KEYSTROKES") : 50;
+            for (int i = 0; i < nKeystrokes; ++i)
             {
                 timer.restart();
                 QTest::keyClick(edit.viewport(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
                 timer.restart();
                 frame.LiveCheck().CheckNow();
                 dCheck = std::max(dCheck, Elapsed(timer));
+                std::fprintf(stderr, "check %.2f\n", Elapsed(timer));
                 timer.restart();
                 Settle(frame);
                 dPaint = std::max(dPaint, Elapsed(timer));

@@ -634,5 +634,8 @@ int main(int argc, char** argv)
     WriteFile(strFolder, "nuls100k.asm", std::string(100000, '\0'));
     WriteFile(strFolder, "nul-mixed.asm", NulSource(7, 5000000));
     WriteFile(strFolder, "random-line.asm", RandomLine(8, 1000000));
+    // The live check's worst text of the largest size it checks: a label
+    // alone on each line, every one an error.
+    WriteFile(strFolder, "live24k.asm", "\t.ORIG x3000\n" + Repeat("x\n", 24000));
     return 0;
 }
