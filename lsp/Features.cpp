@@ -79,7 +79,7 @@ struct SAssemblerLine
     std::size_t nEnd;
 };
 
-// Calls visit(line) for every line of the text, in order.
+// Calls visit(line) for the lines of the text in order, until it returns false.
 template <typename Visit>
 void ForEachAssemblerLine(const std::string& strText, Visit visit)
 {
@@ -91,8 +91,7 @@ void ForEachAssemblerLine(const std::string& strText, Visit visit)
         const void* pFeed = std::memchr(pText + nBegin, '\n', nSize - nBegin);
         const std::size_t nEnd =
             pFeed ? static_cast<std::size_t>(static_cast<const char*>(pFeed) - pText) : nSize;
-        visit(SAssemblerLine{nLine, nBegin, nEnd});
-        if (pFeed == nullptr)
+        if (!visit(SAssemblerLine{nLine, nBegin, nEnd}) || pFeed == nullptr)
             return;
         nBegin = nEnd + 1;
     }
@@ -177,14 +176,32 @@ private:
     int m_nUnits = 0;
 };
 
+// Objects are built member by member: a braced list would copy every
+// member once more, which shows on answers of a hundred thousand entries.
+json Object()
+{
+    return json(json::value_t::object);
+}
+
+void Set(json& object, const char* pszKey, json value)
+{
+    object.get_ref<json::object_t&>().emplace(pszKey, std::move(value));
+}
+
 json PositionJson(const SLspPosition& position)
 {
-    return {{"line", position.nLine}, {"character", position.nCharacter}};
+    json object = Object();
+    Set(object, "line", position.nLine);
+    Set(object, "character", position.nCharacter);
+    return object;
 }
 
 json RangeJson(const SLspPosition& start, const SLspPosition& end)
 {
-    return {{"start", PositionJson(start)}, {"end", PositionJson(end)}};
+    json object = Object();
+    Set(object, "start", PositionJson(start));
+    Set(object, "end", PositionJson(end));
+    return object;
 }
 
 json RangeJson(CPositionWalker& walker, std::size_t nBegin, std::size_t nEnd)
@@ -195,7 +212,10 @@ json RangeJson(CPositionWalker& walker, std::size_t nBegin, std::size_t nEnd)
 
 json LocationJson(const CLspDocument& document, json range)
 {
-    return {{"uri", document.Uri()}, {"range", std::move(range)}};
+    json object = Object();
+    Set(object, "uri", document.Uri());
+    Set(object, "range", std::move(range));
+    return object;
 }
 
 // A label token's name: its text without the colon that may end it.
@@ -227,11 +247,12 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
     ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
         const std::string_view bytes(strText.data() + line.nBegin, line.nEnd - line.nBegin);
         if (name.empty() || bytes.find(name) == std::string_view::npos)
-            return;
+            return true;
         ScanLine(bytes.data(), bytes.size(), tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].eClass == ETokenClass::label && LabelName(strText, line.nBegin, tokens[i]) == name)
                 places.push_back({line.nBegin + tokens[i].nStart, name.size(), line.nLine, i == 0});
+        return true;
     });
     return places;
 }
@@ -247,24 +268,26 @@ struct SLabelDefinition
     int nSymbolKind;
 };
 
+// Whether a keyword is the one given in lower case, in any letter case.
+bool SameLetters(std::string_view word, const char* pszLower)
+{
+    if (word.size() != std::strlen(pszLower))
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if ((word[i] | 0x20) != pszLower[i])
+            return false;
+    return true;
+}
+
 int SymbolKindOf(const std::string_view word)
 {
-    auto same = [&](const char* psz) {
-        const std::size_t n = std::strlen(psz);
-        if (word.size() != n)
-            return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if ((word[i] | 0x20) != psz[i])
-                return false;
-        return true;
-    };
-    if (same(".fill"))
+    if (SameLetters(word, ".fill"))
         return kSymbolVariable;
-    if (same(".stringz"))
+    if (SameLetters(word, ".stringz"))
         return kSymbolString;
-    if (same(".blkw"))
+    if (SameLetters(word, ".blkw"))
         return kSymbolArray;
-    if (same(".orig") || same(".end"))
+    if (SameLetters(word, ".orig") || SameLetters(word, ".end"))
         return kSymbolConstant;
     return kSymbolFunction;
 }
@@ -299,6 +322,7 @@ std::vector<SLabelDefinition> FindLabelDefinitions(const CLspDocument& document)
                 break;
             }
         }
+        return true;
     });
     return definitions;
 }
@@ -498,24 +522,64 @@ std::string LabelHover(const CLspDocument& document, std::string_view name, cons
     return str + ", defined on line " + std::to_string(nLine);
 }
 
+// Where the statement that starts on the line stands among the assembler's
+// statements of a program without errors: they are its statements in the
+// order of the text, each begun by its opcode, trap alias or directive, but
+// for END and the blocks of no words, which keep no record. (The statement's
+// own line number will not do: the reader gives it the line where the
+// statement ended, which is the next line's when it had to look ahead.)
+// -1 when no statement starts on the line, -2 for a block of no words.
+long long StatementIndexOfLine(const CLspDocument& document, int nWantedLine)
+{
+    const std::string& strText = document.Text();
+    std::vector<SLineToken> tokens;
+    long long nIndex = 0;
+    long long nFound = -1;
+    ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
+        ScanLine(strText.data() + line.nBegin, line.nEnd - line.nBegin, tokens);
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+        {
+            const SLineToken& token = tokens[i];
+            if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&
+                token.eClass != ETokenClass::directive)
+                continue;
+            const std::string_view word(strText.data() + line.nBegin + token.nStart, token.nLength);
+            if (SameLetters(word, ".end"))
+                return false;
+            const bool bNoWords = SameLetters(word, ".blkw") && i + 1 < tokens.size() &&
+                                  tokens[i + 1].eClass == ETokenClass::number &&
+                                  (NumberValue(std::string_view(strText.data() + line.nBegin + tokens[i + 1].nStart,
+                                                                tokens[i + 1].nLength)) & 0xFFFF) == 0;
+            if (line.nLine == nWantedLine)
+            {
+                nFound = bNoWords ? -2 : nIndex;
+                return false;
+            }
+            if (!bNoWords)
+                ++nIndex;
+        }
+        return line.nLine < nWantedLine;
+    });
+    return nFound;
+}
+
 // The statement of the line with its address and words as the listing
 // shows them; empty when the line has none.
-std::string StatementHover(const SAssembly& assembly, int nLine)
+std::string StatementHover(const CLspDocument& document, const SAssembly& assembly, int nLine)
 {
     if (assembly.pAssembler == nullptr || assembly.nErrors != 0)
         return std::string();
+    const long long nIndex = StatementIndexOfLine(document, nLine);
+    if (nIndex == -2)
+        return "No words (a block of none)";
     const std::deque<CInstruction>& statements = assembly.pAssembler->GetStatements();
-    auto it = std::lower_bound(statements.begin(), statements.end(), nLine,
-                               [](const CInstruction& statement, int n) { return statement.m_nLine < n; });
-    if (it == statements.end() || it->m_nLine != nLine)
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= statements.size())
         return std::string();
     // The assembler is this request's own: building the words it caches
     // changes nothing another request sees.
-    CInstruction& statement = const_cast<CInstruction&>(*it);
+    CInstruction& statement = const_cast<CInstruction&>(statements[static_cast<std::size_t>(nIndex)]);
     statement.Encode();
     const int nSize = statement.GetSize();
-    if (nSize == 0)
-        return "No words (at " + Hex(static_cast<unsigned>(statement.m_nAddress), 4) + ")";
     std::string str = "```\n";
     for (int i = 0; i < nSize && i < kMaxHoverWords; ++i)
     {
@@ -544,11 +608,17 @@ bool IsLabelName(const std::string& strName)
 json CompletionItem(const std::string& strLabel, int nKind, const std::string& strDetail,
                     const std::string& strDocumentation, const json& range)
 {
-    json item = {{"label", strLabel}, {"kind", nKind}, {"textEdit", {{"range", range}, {"newText", strLabel}}}};
+    json edit = Object();
+    Set(edit, "range", range);
+    Set(edit, "newText", strLabel);
+    json item = Object();
+    Set(item, "label", strLabel);
+    Set(item, "kind", nKind);
+    Set(item, "textEdit", std::move(edit));
     if (!strDetail.empty())
-        item["detail"] = strDetail;
+        Set(item, "detail", strDetail);
     if (!strDocumentation.empty())
-        item["documentation"] = strDocumentation;
+        Set(item, "documentation", strDocumentation);
     return item;
 }
 
@@ -633,7 +703,7 @@ json Hover(const CLspDocument& document, const SLspPosition& position)
             break;
         }
     }
-    const std::string strStatement = StatementHover(assembly, cursor.line.nLine);
+    const std::string strStatement = StatementHover(document, assembly, cursor.line.nLine);
     if (!strStatement.empty())
         strValue += (strValue.empty() ? "" : "\n\n") + strStatement;
     if (strValue.empty())
@@ -717,8 +787,12 @@ json Rename(const CLspDocument& document, const SLspPosition& position, const st
         }
         CPositionWalker walker(document);
         for (const SLabelPlace& place : FindLabelPlaces(document, label.name))
-            edits.push_back({{"range", RangeJson(walker, place.nBegin, place.nBegin + place.nLength)},
-                             {"newText", strNewName}});
+            {
+            json edit = Object();
+            Set(edit, "range", RangeJson(walker, place.nBegin, place.nBegin + place.nLength));
+            Set(edit, "newText", strNewName);
+            edits.push_back(std::move(edit));
+        }
     }
     return {{"changes", {{document.Uri(), edits}}}};
 }
@@ -735,18 +809,20 @@ json DocumentSymbols(const CLspDocument& document)
     CPositionWalker walker(document);
     for (const SLabelDefinition& definition : definitions)
     {
-        json symbol = {{"name", std::string(definition.name)}, {"kind", definition.nSymbolKind}};
+        json symbol = Object();
+        Set(symbol, "name", std::string(definition.name));
+        Set(symbol, "kind", definition.nSymbolKind);
         const int nAddress = assembly.pAssembler ? assembly.pAssembler->LookupLabel(definition.name) : -1;
         if (nAddress >= 0)
-            symbol["detail"] = Hex(static_cast<unsigned>(nAddress), 4);
+            Set(symbol, "detail", Hex(static_cast<unsigned>(nAddress), 4));
         const SLspPosition lineStart = walker.At(definition.nLineBegin);
         const SLspPosition nameStart = walker.At(definition.nBegin);
         const SLspPosition nameEnd = walker.At(definition.nBegin + definition.name.size());
         // A lone carriage return ends the line for the protocol before it
         // ends for the assembler: the range stays within the name's line.
         const SLspPosition lineEnd = walker.At(std::min(definition.nLineEnd, walker.LineEnd()));
-        symbol["range"] = RangeJson(lineStart, lineEnd);
-        symbol["selectionRange"] = RangeJson(nameStart, nameEnd);
+        Set(symbol, "range", RangeJson(lineStart, lineEnd));
+        Set(symbol, "selectionRange", RangeJson(nameStart, nameEnd));
         symbols.push_back(std::move(symbol));
     }
     return symbols;
@@ -804,7 +880,11 @@ json SemanticTokensFull(const CLspDocument& document)
 {
     const std::string& strText = document.Text();
     const int nLabelType = SemanticTypeNamed("variable");
-    std::vector<int> data;
+    // Filled in place: a million tokens are five million numbers.
+    json result = Object();
+    Set(result, "data", json::array());
+    json::array_t& data = result["data"].get_ref<json::array_t&>();
+    data.reserve(strText.size() / 2);
     CPositionWalker walker(document);
     SLspPosition previous;
     auto emit = [&](const SLspPosition& start, int nLength, int nType, int nModifiers) {
@@ -845,6 +925,8 @@ json SemanticTokensFull(const CLspDocument& document)
                 nBegin = walker.NextLineBegin();
             }
         }
+        return true;
     });
-    return {{"data", std::move(data)}};
+    data.shrink_to_fit();
+    return result;
 }

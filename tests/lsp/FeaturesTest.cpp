@@ -283,6 +283,14 @@ TEST(FeaturesHover, StatementsOfACleanProgramShowTheirWordsAsTheListingDoes)
     // One error anywhere and no statement shows words.
     const CLspDocument broken = Source(".ORIG x3000\nADD R1, R1, #1\nBR Missing\n.END\n");
     EXPECT_EQ(HoverText(broken, At(1, 5)).find("(3000)"), std::string::npos);
+    // The reader numbers a statement by the line where it found its end,
+    // which is the next line's when it had to look ahead: each line still
+    // shows its own statement.
+    const CLspDocument lookahead = Source(".ORIG x3000\nA .BLKW #2\n\nB ADD R1, R1, #1\n.BLKW 0\nRET\n.END\n");
+    EXPECT_NE(HoverText(lookahead, At(1, 4)).find("(3000) 0000  0000000000000000\n(3001) 0000"), std::string::npos);
+    EXPECT_NE(HoverText(lookahead, At(3, 3)).find("(3002) 1261"), std::string::npos);
+    EXPECT_NE(HoverText(lookahead, At(4, 1)).find("No words"), std::string::npos);
+    EXPECT_NE(HoverText(lookahead, At(5, 1)).find("(3003) C1C0"), std::string::npos);
     const CLspDocument big = Source(".ORIG x3000\n.BLKW #40, x41\n.END\n");
     EXPECT_NE(HoverText(big, At(1, 1)).find("(300F) 0041"), std::string::npos);
     EXPECT_NE(HoverText(big, At(1, 1)).find("and 24 more words"), std::string::npos);
