@@ -4,6 +4,7 @@
 // form compilers use or for errors only.
 
 #include "assembler/OutputFile.h"
+#include "lsp/Server.h"
 #include "cli/WindowsArguments.h"
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
@@ -20,17 +21,21 @@ const char kVersion[] = "quorvel-cli " QUORVEL_VERSION;
 
 const char kUsage[] =
     "Usage: quorvel-cli [OPTION]... COMMAND [OPTION]... FILE...\n"
+    "       quorvel-cli lsp [--stdio]\n"
     "\n"
     "Commands:\n"
     "  assemble   assemble each .asm file into .obj, .bin, .hex, .sym and .lst\n"
     "  convert2   convert each file of rows of 16 binary digits into .obj\n"
     "  convert16  convert each file of rows of 4 hexadecimal digits into .obj\n"
+    "  lsp        serve the Language Server Protocol on standard input and\n"
+    "             output, for editors (--stdio is accepted; it is the only way)\n"
     "\n"
     "Options:\n"
     "  --diagnostics=FORMAT  print each error as FORMAT says:\n"
     "                          default  Line N: MESSAGE, as the editor lists it\n"
     "                          gnu      FILE:N: error: MESSAGE\n"
     "  --quiet               print the errors only, no progress lines\n"
+    "  --stdio               accepted with lsp, which always uses standard I/O\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -39,7 +44,8 @@ const char kUsage[] =
     "\n"
     "Output files are written beside each source. Exit status: 0 when every\n"
     "file was translated without error, 1 when a source had errors, 2 when a\n"
-    "file could not be read or an output not written, 64 for a usage error.\n";
+    "file could not be read or an output not written, 64 for a usage error.\n"
+    "lsp ends with 0 after the client's shutdown request, else 1.\n";
 
 enum EExitStatus
 {
@@ -161,6 +167,12 @@ const char* SetQuiet(SOptions& options, const char*)
     return nullptr;
 }
 
+// Editors start every language server with --stdio.
+const char* SetStdio(SOptions&, const char*)
+{
+    return nullptr;
+}
+
 const char* SetDiagnostics(SOptions& options, const char* pszValue)
 {
     for (const SDiagnostics& diagnostics : kDiagnostics)
@@ -184,6 +196,7 @@ struct SOption
 const SOption kOptions[] = {
     {"--diagnostics", true, SetDiagnostics},
     {"--quiet", false, SetQuiet},
+    {"--stdio", false, SetStdio},
 };
 
 int ApplyOption(SOptions& options, const char* pszArgument)
@@ -209,6 +222,7 @@ int ApplyOption(SOptions& options, const char* pszArgument)
 struct SCommandLine
 {
     const SCommand* pCommand = nullptr;
+    bool bLanguageServer = false;
     SOptions options;
     std::vector<const char*> files;
 };
@@ -235,6 +249,13 @@ int ParseCommandLine(int argc, char** argv, SCommandLine& commandLine)
     }
     if (operands.empty())
         return UsageError("missing command", nullptr);
+    if (std::strcmp(operands[0], "lsp") == 0)
+    {
+        if (operands.size() > 1)
+            return UsageError("unexpected operand after lsp:", operands[1]);
+        commandLine.bLanguageServer = true;
+        return EXIT_CLEAN;
+    }
     for (const SCommand& command : kCommands)
         if (std::strcmp(operands[0], command.pszName) == 0)
             commandLine.pCommand = &command;
@@ -321,6 +342,15 @@ int main(int argc, char** argv)
     SCommandLine commandLine;
     if (const int nStatus = ParseCommandLine(argc, argv, commandLine))
         return nStatus;
+    if (commandLine.bLanguageServer)
+    {
+#ifndef _WIN32
+        // A client that went away is noticed when its end of the input
+        // closes; writes to it fail meanwhile.
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
+        return RunLanguageServer(QUORVEL_VERSION);
+    }
 #ifndef _WIN32
     HandleSignals();
 #endif

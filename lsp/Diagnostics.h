@@ -1,0 +1,41 @@
+#pragma once
+// The diagnostics of an open document: every message of the check flow the
+// window's live check runs (both passes of the assembler for a source, the
+// converter for rows), each over the token it quotes when the line scanner
+// finds that token on the message's line, else over the whole line.
+
+#include "LspDocument.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct SDiagnostic
+{
+    SLspRange range;
+    int nSeverity; // 1 error, 3 information
+    std::string strMessage;
+};
+
+// Documents longer than this get one notice in place of a check.
+constexpr std::size_t kMaxCheckedBytes = 64u << 20;
+// At most this many messages are published for one document; a notice
+// after them says how many were left out.
+constexpr std::size_t kMaxPublishedMessages = 10000;
+
+// Runs the check flow over the document: it sets the core's one active
+// translate target, so only one thread may call it.
+std::vector<SDiagnostic> CheckDocument(const CLspDocument& document);
+
+// The message as the message list shows it, without its "Line N: " prefix.
+std::string MessageWithoutLine(int nLine, const std::string& strText);
+// Where a message of the assembler's line nLine (1-based) belongs.
+SLspRange MessageRange(const CLspDocument& document, int nLine, const std::string& strMessage);
+
+nlohmann::json PositionJson(const SLspPosition& position);
+nlohmann::json RangeJson(const SLspRange& range);
+// The params of textDocument/publishDiagnostics.
+nlohmann::json PublishDiagnosticsParams(const std::string& strUri, int nVersion,
+                                        const std::vector<SDiagnostic>& diagnostics);
