@@ -1,12 +1,13 @@
 #!/bin/sh
 # Packages the VS Code extension into a .vsix from a copy of its folder
 # (installed from its lock file, so the source tree stays clean), checks the
-# package's manifest and files, and checks its colouring against the
-# assembler's line scanner. Exits 77 (skipped) without node and npm.
+# package's manifest and files, that its entry script starts the server,
+# and its colouring against the assembler's line scanner. Exits 77
+# (skipped) without node and npm.
 #
-# vscode-package.sh EXTENSION_DIR WORK_DIR SCAN_DUMP TESTS_DIR EXAMPLES_DIR
+# vscode-package.sh EXTENSION_DIR WORK_DIR SCAN_DUMP TESTS_DIR EXAMPLES_DIR QUORVEL_CLI
 set -eu
-source_dir=$1 work=$2 scan_dump=$3 tests=$4 examples=$5
+source_dir=$1 work=$2 scan_dump=$3 tests=$4 examples=$5 cli=$6
 
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
     echo "node or npm not found: the VS Code extension is not packaged"
@@ -35,5 +36,6 @@ rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && unzip -q "$vsix")
 node "$tests/manifest-check.js" "$unpacked"
+node "$tests/extension-check.js" "$unpacked" "$cli"
 node "$tests/grammar-check.js" "$copy/syntaxes/lc3.tmLanguage.json" "$copy/node_modules" \
     "$scan_dump" "$tests/grammar-lines.txt" "$examples"
