@@ -13,7 +13,7 @@ function serverPath() {
     return typeof configured === 'string' && configured.trim() !== '' ? configured.trim() : 'quorvel-cli';
 }
 
-async function start(context) {
+async function start() {
     const command = serverPath();
     const serverOptions = {
         command,
@@ -52,11 +52,11 @@ async function stop() {
 }
 
 async function activate(context) {
-    await start(context);
+    await start();
     context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (event) => {
         if (event.affectsConfiguration('quorvel.serverPath')) {
             await stop();
-            await start(context);
+            await start();
         }
     }));
 }
