@@ -257,6 +257,46 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
     return places;
 }
 
+// The first two words' tokens of a line, for the requests that look only
+// there (is there a label, what statement follows it). The scan stops at the
+// blank, tab, comma or semicolon after the second word: a token that starts
+// with a letter, a dot or an underscore never reaches across one, and ends
+// there as it would within the whole line. A line that starts otherwise
+// has no label or keyword first and gives no tokens, except those few
+// starts (a quote, a carriage return...) that are scanned whole.
+void ScanLineStart(const std::string& strText, const SAssemblerLine& line, std::vector<SLineToken>& tokens)
+{
+    const char* const p = strText.data() + line.nBegin;
+    const std::size_t n = line.nEnd - line.nBegin;
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    auto isWordStart = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    };
+    std::size_t i = 0;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    if (i == n || !isWordStart(p[i]))
+    {
+        if (i < n && (p[i] == '"' || p[i] == '\r' || p[i] == '\v' || p[i] == '\f'))
+            ScanLine(p, n, tokens);
+        else
+            tokens.clear();
+        return;
+    }
+    auto wordEnd = [&](std::size_t j) {
+        while (j < n && !isBlank(p[j]) && p[j] != ',' && p[j] != ';')
+            ++j;
+        return j;
+    };
+    std::size_t nCut = wordEnd(i);
+    std::size_t j = nCut;
+    while (j < n && isBlank(p[j]))
+        ++j;
+    if (j < n && isWordStart(p[j]))
+        nCut = wordEnd(j);
+    ScanLine(p, nCut, tokens);
+}
+
 // A label's definition and the kind of statement it names.
 struct SLabelDefinition
 {
@@ -302,7 +342,7 @@ std::vector<SLabelDefinition> FindLabelDefinitions(const CLspDocument& document)
     std::vector<SLineToken> tokens;
     std::size_t nPending = 0; // the first definition still without a statement
     ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
-        ScanLine(strText.data() + line.nBegin, line.nEnd - line.nBegin, tokens);
+        ScanLineStart(strText, line, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
         {
             const SLineToken& token = tokens[i];
@@ -880,11 +920,9 @@ json SemanticTokensFull(const CLspDocument& document)
 {
     const std::string& strText = document.Text();
     const int nLabelType = SemanticTypeNamed("variable");
-    // Filled in place: a million tokens are five million numbers.
-    json result = Object();
-    Set(result, "data", json::array());
-    json::array_t& data = result["data"].get_ref<json::array_t&>();
-    data.reserve(strText.size() / 2);
+    // Five numbers a token, a million tokens in a large source: gathered
+    // plain first, so that the JSON array is made once at its size.
+    std::vector<int> data;
     CPositionWalker walker(document);
     SLspPosition previous;
     auto emit = [&](const SLspPosition& start, int nLength, int nType, int nModifiers) {
@@ -927,6 +965,11 @@ json SemanticTokensFull(const CLspDocument& document)
         }
         return true;
     });
-    data.shrink_to_fit();
+    json::array_t array;
+    array.reserve(data.size());
+    for (const int n : data)
+        array.emplace_back(n);
+    json result = Object();
+    Set(result, "data", json(std::move(array)));
     return result;
 }

@@ -222,6 +222,25 @@ TEST(FeaturesSymbols, ListEveryLabelWithItsAddressAndKind)
     }
 }
 
+TEST(FeaturesSymbols, FindLabelsWhereverTheScannerSeesThemBeginALine)
+{
+    // Only the first words of a line are scanned for symbols: each row's
+    // first token is what the whole line's scan makes of it.
+    const json symbols = DocumentSymbols(Source(".ORIG x3000\n"
+                                                "\t Data: .FILL 1\n"      // indented, with its colon
+                                                "\r X .FILL 2\n"          // a lone carriage return is a blank
+                                                "\rY .FILL 3\n"           // ...but not before a word: a bad word
+                                                "Q\"x\" .FILL 4\n"        // a bad word
+                                                "Z//note\n"               // a comment right after the label
+                                                ".STRINGZ \"a b\" W\n"     // after a statement: a use
+                                                ".END\n"));
+    std::vector<std::string> names;
+    for (const json& symbol : symbols)
+        names.push_back(symbol["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"Data", "X", "Z"}));
+    EXPECT_EQ(symbols[2]["kind"], 15); // named by the STRINGZ on the next line
+}
+
 TEST(FeaturesHover, InstructionsDirectivesAndTrapAliasesShowTheirHelp)
 {
     const CLspDocument document = Source(kProgram);
