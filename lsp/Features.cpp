@@ -62,14 +62,6 @@ int SemanticTypeOf(ETokenClass eClass)
     return -1;
 }
 
-int SemanticTypeNamed(const char* pszType)
-{
-    for (std::size_t i = 0; i < sizeof kSemanticTypes / sizeof kSemanticTypes[0]; ++i)
-        if (std::strcmp(kSemanticTypes[i].pszType, pszType) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // One line as the assembler counts lines (line feeds only): its 1-based
 // number and its bytes [nBegin, nEnd) without the line feed.
 struct SAssemblerLine
@@ -611,7 +603,7 @@ std::string StatementHover(const CLspDocument& document, const SAssembly& assemb
         return std::string();
     const long long nIndex = StatementIndexOfLine(document, nLine);
     if (nIndex == -2)
-        return "No words (a block of none)";
+        return "A block of no words";
     const std::deque<CInstruction>& statements = assembly.pAssembler->GetStatements();
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= statements.size())
         return std::string();
@@ -919,7 +911,6 @@ json Completion(const CLspDocument& document, const SLspPosition& position)
 json SemanticTokensFull(const CLspDocument& document)
 {
     const std::string& strText = document.Text();
-    const int nLabelType = SemanticTypeNamed("variable");
     // Five numbers a token, a million tokens in a large source: gathered
     // plain first, so that the JSON array is made once at its size.
     std::vector<int> data;
@@ -947,7 +938,7 @@ json SemanticTokensFull(const CLspDocument& document)
             const int nType = SemanticTypeOf(token.eClass);
             if (nType < 0)
                 continue;
-            const int nModifiers = nType == nLabelType && i == 0 ? 1 : 0;
+            const int nModifiers = token.eClass == ETokenClass::label && i == 0 ? 1 : 0;
             // A token ends for the protocol at each line end it holds (a
             // lone carriage return in a comment): one piece per line.
             std::size_t nBegin = line.nBegin + token.nStart;

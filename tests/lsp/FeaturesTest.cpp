@@ -308,7 +308,7 @@ TEST(FeaturesHover, StatementsOfACleanProgramShowTheirWordsAsTheListingDoes)
     const CLspDocument lookahead = Source(".ORIG x3000\nA .BLKW #2\n\nB ADD R1, R1, #1\n.BLKW 0\nRET\n.END\n");
     EXPECT_NE(HoverText(lookahead, At(1, 4)).find("(3000) 0000  0000000000000000\n(3001) 0000"), std::string::npos);
     EXPECT_NE(HoverText(lookahead, At(3, 3)).find("(3002) 1261"), std::string::npos);
-    EXPECT_NE(HoverText(lookahead, At(4, 1)).find("No words"), std::string::npos);
+    EXPECT_NE(HoverText(lookahead, At(4, 1)).find("A block of no words"), std::string::npos);
     EXPECT_NE(HoverText(lookahead, At(5, 1)).find("(3003) C1C0"), std::string::npos);
     const CLspDocument big = Source(".ORIG x3000\n.BLKW #40, x41\n.END\n");
     EXPECT_NE(HoverText(big, At(1, 1)).find("(300F) 0041"), std::string::npos);
