@@ -40,6 +40,11 @@ int ErrorNumberFor(DWORD nCode)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
@@ -74,9 +79,11 @@ bool FileIdentity(const std::string& strPath, unsigned long long& nVolume, unsig
     BY_HANDLE_FILE_INFORMATION info;
     const bool bKnown = GetFileInformationByHandle(hFile, &info) != 0;
     CloseHandle(hFile);
+    if (!bKnown)
+        return false;
     nVolume = info.dwVolumeSerialNumber;
     nIndex = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return bKnown;
+    return true;
 }
 
 // Whether two names of files that do not exist yet would name one file:
@@ -106,11 +113,25 @@ bool IsFolder(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFD
 bool IsRegular(const SFileInfo& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
 // Text files are written in text mode, which ends each line with CR LF; the
 // object file in binary mode, byte for byte.
+// The file is shared for deletion, so that a stop can remove it while it is
+// still open (it goes when the program ends).
 int CreateNew(const std::string& strPath, bool bText)
 {
-    return _wopen(WidePath(strPath).c_str(),
-                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | (bText ? _O_TEXT : _O_BINARY),
-                  _S_IREAD | _S_IWRITE);
+    const HANDLE hFile = CreateFileW(WidePath(strPath).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        errno = ErrorNumberFor(GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), bText ? _O_TEXT : _O_BINARY);
+    if (fd < 0)
+    {
+        CloseHandle(hFile);
+        errno = EMFILE;
+    }
+    return fd;
 }
 int OpenExisting(const std::string& strPath, bool bText)
 {
@@ -128,7 +149,15 @@ long long WriteSome(int fd, const char* pData, std::size_t nLength)
 // its position is.
 bool CutAtPosition(int fd) { return _chsize_s(fd, _lseeki64(fd, 0, SEEK_CUR)) == 0; }
 int CloseFile(int fd) { return _close(fd); }
-int RemoveFile(const char* pszPath) { return _wunlink(WidePath(pszPath).c_str()); }
+// Allocates nothing: a stop calls it while the main thread, which may hold
+// the heap's lock, is held still.
+int RemoveFile(const char* pszPath)
+{
+    wchar_t szWide[4096];
+    if (MultiByteToWideChar(CP_UTF8, 0, pszPath, -1, szWide, 4096) == 0)
+        return -1;
+    return DeleteFileW(szWide) ? 0 : -1;
+}
 // rename does not replace an existing file on Windows; MoveFileExW does.
 bool ReplaceWith(const std::string& strTemporary, const std::string& strTarget, bool bExists)
 {
