@@ -640,13 +640,16 @@ bool IsLabelName(const std::string& strName)
 json CompletionItem(const std::string& strLabel, int nKind, const std::string& strDetail,
                     const std::string& strDocumentation, const json& range)
 {
-    json edit = Object();
-    Set(edit, "range", range);
-    Set(edit, "newText", strLabel);
     json item = Object();
     Set(item, "label", strLabel);
     Set(item, "kind", nKind);
-    Set(item, "textEdit", std::move(edit));
+    if (!range.is_null())
+    {
+        json edit = Object();
+        Set(edit, "range", range);
+        Set(edit, "newText", strLabel);
+        Set(item, "textEdit", std::move(edit));
+    }
     if (!strDetail.empty())
         Set(item, "detail", strDetail);
     if (!strDocumentation.empty())
@@ -874,7 +877,9 @@ json Completion(const CLspDocument& document, const SLspPosition& position)
         if ((token.eClass == ETokenClass::comment || token.eClass == ETokenClass::string) &&
             token.nStart < nColumn && (nColumn < token.nStart + token.nLength || token.eClass == ETokenClass::comment))
             return items;
-    // The word before the caret, its dot included, is what an item replaces.
+    // The word before the caret. After a dot only the directives fit, and
+    // they replace the word with its dot, which clients leave out of the
+    // word they would replace; every other item replaces the client's word.
     std::size_t nWordBegin = nOffset;
     while (nWordBegin > cursor.line.nBegin)
     {
@@ -883,13 +888,16 @@ json Completion(const CLspDocument& document, const SLspPosition& position)
             break;
         --nWordBegin;
     }
-    const json range = RangeJson(document.PositionOf(nWordBegin), document.PositionOf(nOffset));
+    const bool bDirectives = nWordBegin < nOffset && strText[nWordBegin] == '.';
+    const json range = bDirectives ? RangeJson(document.PositionOf(nWordBegin), document.PositionOf(nOffset)) : json();
 
     std::size_t nRows = 0;
     const SInstructionHelp* pRows = InstructionHelpRows(nRows);
     for (std::size_t i = 0; i < nRows; ++i)
     {
         const SInstructionHelp& row = pRows[i];
+        if (bDirectives && row.eTable != EHelpTable::directives)
+            continue;
         // ADD and AND have a row per form: one item, both forms.
         std::string strDetail = row.pszOperands;
         if (i + 1 < nRows && std::strcmp(pRows[i + 1].pszNames, row.pszNames) == 0)
@@ -898,6 +906,8 @@ json Completion(const CLspDocument& document, const SLspPosition& position)
         for (const std::string_view name : NamesOf(row))
             items.push_back(CompletionItem(std::string(name), nKind, strDetail, row.pszMeaning, range));
     }
+    if (bDirectives)
+        return items;
     for (int nRegister = 0; nRegister < 8; ++nRegister)
         items.push_back(CompletionItem("R" + std::to_string(nRegister), kCompletionValue, "register", "", range));
     std::unordered_set<std::string_view> seen;

@@ -385,13 +385,21 @@ TEST(FeaturesCompletion, OffersEachGroupAndTheDocumentsLabels)
         EXPECT_EQ(kindOf(pszLabel), 6) << pszLabel;
 }
 
-TEST(FeaturesCompletion, ReplacesTheWordBeforeTheCaretWithItsDot)
+TEST(FeaturesCompletion, AfterADotOffersTheDirectivesInPlaceOfTheDot)
 {
     const CLspDocument document = Source(".ORIG x3000\n  .ST\n  LD R1, Lo ; Lo\n.END\n");
-    const json items = Completion(document, At(1, 5));
-    ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items[0]["textEdit"]["range"], Range(1, 2, 5));
-    EXPECT_EQ(Completion(document, At(2, 11))[0]["textEdit"]["range"], Range(2, 9, 11));
+    const json directives = Completion(document, At(1, 5));
+    ASSERT_EQ(directives.size(), 5u);
+    for (const json& item : directives)
+    {
+        EXPECT_EQ(item["label"].get<std::string>()[0], '.');
+        EXPECT_EQ(item["textEdit"]["range"], Range(1, 2, 5));
+        EXPECT_EQ(item["textEdit"]["newText"], item["label"]);
+    }
+    const json items = Completion(document, At(2, 11));
+    EXPECT_GT(items.size(), 5u);
+    for (const json& item : items)
+        EXPECT_FALSE(item.contains("textEdit")) << item["label"];
     EXPECT_TRUE(Completion(document, At(2, 16)).empty()); // in the comment
 }
 
