@@ -636,6 +636,6 @@ int main(int argc, char** argv)
     WriteFile(strFolder, "random-line.asm", RandomLine(8, 1000000));
     // The live check's worst text of the largest size it checks: a label
     // alone on each line, every one an error.
-    WriteFile(strFolder, "live16k.asm", "\t.ORIG x3000\n" + Repeat("x\n", 16000));
+    WriteFile(strFolder, "live64k.asm", "\t.ORIG x3000\n" + Repeat("x\n", 65000));
     return 0;
 }

@@ -85,8 +85,11 @@ void CLineMarkers::Set(Messages messages)
                                                   static_cast<long>(m_nMarker));
         if (nHandle >= 0)
             m_Markers.push_back({static_cast<int>(nHandle), i});
-        // The squiggle runs under the line's text, from its first non-blank.
-        const long nLength = m_Edit.LineLength(nLine - 1);
+        // The squiggle runs under the line's text, from its first non-blank,
+        // for at most kMaxSquiggle bytes: Scintilla draws an indicator along
+        // its whole length, off screen too, so a long line would be slow to
+        // paint.
+        const long nLength = std::min(m_Edit.LineLength(nLine - 1), static_cast<long>(kMaxSquiggle));
         long nIndent = 0;
         while (nIndent < nLength)
         {

@@ -23,6 +23,8 @@ public:
     // Lines marked at most: a marker costs the editor memory, and beyond
     // this many nobody reads them one by one (the message list has them all).
     static constexpr int kMaxLines = 10000;
+    // A squiggle covers at most the first kMaxSquiggle bytes of its line.
+    static constexpr int kMaxSquiggle = 512;
 
     // nMarker is the Scintilla marker number, nIndicator the indicator
     // number; each kind of message has its own pair and its own colour.

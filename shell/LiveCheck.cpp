@@ -20,10 +20,17 @@ public:
 
     CVIRuviView::Messages m_Errors;
 
+    // The text of an error far from the caret is never made: with an error
+    // every few bytes, making the texts is most of a check's cost.
+    bool WantsText(int nLine) const override
+    {
+        return std::abs(static_cast<long>(nLine) - m_nCaretLine) <= CLiveCheck::kMarkedLinesAround;
+    }
+
 protected:
     void AppendMessage(int nLine, const std::string& strText) override
     {
-        if (nLine != 0 && std::abs(static_cast<long>(nLine) - m_nCaretLine) <= CLiveCheck::kMarkedLinesAround)
+        if (nLine != 0 && WantsText(nLine))
             m_Errors.emplace_back(nLine, strText);
     }
 

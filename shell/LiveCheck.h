@@ -23,7 +23,7 @@ public:
     // The pause after the last edit, the largest text checked, and how many
     // lines before and after the caret's have their errors marked.
     static constexpr int kPauseMilliseconds = 500;
-    static constexpr long kLargestText = 16 * 1024;
+    static constexpr long kLargestText = 64 * 1024;
     static constexpr long kMarkedLinesAround = 250;
 
     // Checks the text now (the timer's work).

@@ -31,7 +31,13 @@ std::string FormatV(const char* pszFormat, va_list args)
 void CTranslateTarget::AddMessage(int nLine, const std::string& strText)
 {
     AppendMessage(nLine, strText);
-    if (nLine != 0 && m_nErrors < INT_MAX)
+    if (nLine != 0)
+        CountError();
+}
+
+void CTranslateTarget::CountError()
+{
+    if (m_nErrors < INT_MAX)
         ++m_nErrors;
 }
 
@@ -77,6 +83,11 @@ void ReportMessageV(int nLine, const char* pszFormat, va_list args)
 {
     if (g_pActiveTarget == nullptr)
         return;
+    if (nLine != 0 && !g_pActiveTarget->WantsText(nLine))
+    {
+        g_pActiveTarget->CountError();
+        return;
+    }
     std::string strText = FormatV(pszFormat, args);
     if (nLine != 0)
     {

@@ -31,6 +31,12 @@ public:
 
     // Appends one finished message and counts it when it belongs to a line.
     void AddMessage(int nLine, const std::string& strText);
+    // Counts an error whose text is not wanted.
+    void CountError();
+    // Whether the text of an error on the line is wanted: an error that is
+    // not is counted without its text being made, which is most of what an
+    // error costs.
+    virtual bool WantsText(int) const { return true; }
 
     // Error count of the running or last command, or a status: -1 reading
     // the input failed, -2 writing the output failed.

@@ -227,6 +227,36 @@ private slots:
         QCOMPARE(Edit().LiveMarkers().MarkedLines(), std::vector<int>({1}));
     }
 
+    void liveCheckMarksOnlyTheLinesAroundTheCaret()
+    {
+        // Every line after the first is an error.
+        Open(QByteArray("\t.ORIG x3000\n") + QByteArray("x\n").repeated(1000));
+        Edit().SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 499UL);
+        m_pShell->m_pApp->MainFrame().LiveCheck().CheckNow();
+        const std::vector<int> lines = Edit().LiveMarkers().MarkedLines();
+        QCOMPARE(lines.size(), std::size_t(2 * CLiveCheck::kMarkedLinesAround + 1));
+        QCOMPARE(lines.front(), 499 - int(CLiveCheck::kMarkedLinesAround));
+        QCOMPARE(lines.back(), 499 + int(CLiveCheck::kMarkedLinesAround));
+    }
+
+    void liveCheckLeavesATextAboveItsLimitAlone_data()
+    {
+        QTest::addColumn<int>("nExtra");
+        QTest::addColumn<bool>("bChecked");
+        QTest::newRow("at the limit") << 0 << true;
+        QTest::newRow("a byte over") << 1 << false;
+    }
+    void liveCheckLeavesATextAboveItsLimitAlone()
+    {
+        QFETCH(int, nExtra);
+        QFETCH(bool, bChecked);
+        QByteArray text = QByteArray("\t.ORIG x3000\nx\n");
+        text += QByteArray(int(CLiveCheck::kLargestText) - text.size() + nExtra, ' ');
+        Open(text);
+        m_pShell->m_pApp->MainFrame().LiveCheck().CheckNow();
+        QCOMPARE(!Edit().LiveMarkers().IsEmpty(), bChecked);
+    }
+
     void noLiveCheckWhileACommandRuns()
     {
         Open(kTwoErrors);
