@@ -4,6 +4,9 @@
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace
 {
 
@@ -42,6 +45,74 @@ SLspRange RangeOf(const CLspDocument& document, std::size_t nBegin, std::size_t 
     return {document.PositionOf(nBegin), document.PositionOf(nEnd)};
 }
 
+bool StartsWith(const std::string& str, const std::string& strPrefix)
+{
+    return str.compare(0, strPrefix.size(), strPrefix) == 0;
+}
+
+bool EndsWith(const std::string& str, const std::string& strSuffix)
+{
+    return str.size() >= strSuffix.size() &&
+           str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
+}
+
+// The number a message gives between a prefix and a suffix, as text.
+std::string Between(const std::string& str, const std::string& strPrefix, const std::string& strSuffix)
+{
+    if (!StartsWith(str, strPrefix) || !EndsWith(str, strSuffix) ||
+        str.size() < strPrefix.size() + strSuffix.size())
+        return std::string();
+    return str.substr(strPrefix.size(), str.size() - strPrefix.size() - strSuffix.size());
+}
+
+// The messages that name a value rather than quote a token, and the token
+// of the line they belong to (null: none found).
+const SLineToken* UnquotedToken(const std::string& strMessage, const char* pLine,
+                                const std::vector<SLineToken>& tokens)
+{
+    // "Register 9 does not exist": the register token of that number.
+    const std::string strRegister = Between(strMessage, "Register ", " does not exist");
+    if (!strRegister.empty())
+    {
+        for (const SLineToken& token : tokens)
+        {
+            if (token.nLength < 2 || (pLine[token.nStart] != 'R' && pLine[token.nStart] != 'r'))
+                continue;
+            std::string strDigits(pLine + token.nStart + 1, token.nLength - 1);
+            strDigits.erase(0, std::min(strDigits.find_first_not_of('0'), strDigits.size() - 1));
+            if (strDigits == strRegister)
+                return &token;
+        }
+        return nullptr;
+    }
+    // "99 can not be represented as ...": a statement has one number
+    // operand at most, so it is the line's number.
+    if (strMessage.find(" can not be represented as ") != std::string::npos)
+    {
+        const SLineToken* pNumber = nullptr;
+        for (const SLineToken& token : tokens)
+            if (token.eClass == ETokenClass::number)
+                pNumber = &token;
+        return pNumber;
+    }
+    // "Label exceeds maximum length of 20 characters" and its "String"
+    // form: the first label or string longer than that.
+    for (const auto& [pszPrefix, eClass, nQuotes] :
+         {std::make_tuple("Label exceeds maximum length of ", ETokenClass::label, 0),
+          std::make_tuple("String exceeds maximum length of ", ETokenClass::string, 2)})
+    {
+        const std::string strLength = Between(strMessage, pszPrefix, " characters");
+        if (strLength.empty() || strLength.size() > 9 ||
+            strLength.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::size_t nMaximum = std::stoul(strLength);
+        for (const SLineToken& token : tokens)
+            if (token.eClass == eClass && token.nLength > nMaximum + nQuotes)
+                return &token;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string MessageWithoutLine(int nLine, const std::string& strText)
@@ -56,9 +127,21 @@ SLspRange MessageRange(const CLspDocument& document, int nLine, const std::strin
 {
     const std::size_t nBegin = document.AssemblerLineBegin(nLine);
     const std::size_t nEnd = document.AssemblerLineEnd(nLine);
-    const std::size_t nFirstQuote = strMessage.find('\'');
-    if (nFirstQuote == std::string::npos || nBegin == nEnd)
+    if (nBegin == nEnd)
         return RangeOf(document, nBegin, nEnd);
+    const char* pLine = document.Text().data() + nBegin;
+    const std::size_t nLength = nEnd - nBegin;
+    std::vector<SLineToken> tokens;
+    ScanLine(pLine, nLength, tokens);
+
+    const std::size_t nFirstQuote = strMessage.find('\'');
+    if (nFirstQuote == std::string::npos)
+    {
+        const SLineToken* pToken = UnquotedToken(strMessage, pLine, tokens);
+        if (pToken == nullptr)
+            return RangeOf(document, nBegin, nEnd);
+        return RangeOf(document, nBegin + pToken->nStart, nBegin + pToken->nStart + pToken->nLength);
+    }
 
     // The quoted token: up to the last quote (a token may hold quotes), or
     // else up to the next one.
@@ -70,10 +153,6 @@ SLspRange MessageRange(const CLspDocument& document, int nLine, const std::strin
     if (nNextQuote != std::string::npos && nNextQuote != nLastQuote && nNextQuote > nFirstQuote + 1)
         candidates.push_back(strMessage.substr(nFirstQuote + 1, nNextQuote - nFirstQuote - 1));
 
-    const char* pLine = document.Text().data() + nBegin;
-    const std::size_t nLength = nEnd - nBegin;
-    std::vector<SLineToken> tokens;
-    ScanLine(pLine, nLength, tokens);
     for (const std::string& strCandidate : candidates)
         for (const SLineToken& token : tokens)
             if (token.nLength == strCandidate.size() &&

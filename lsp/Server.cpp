@@ -170,7 +170,19 @@ int CLspServer::Run()
         CMessageReader reader(input);
         for (;;)
         {
-            SReadResult result = reader.Next();
+            SReadResult result;
+            try
+            {
+                result = reader.Next();
+            }
+            catch (const std::exception&)
+            {
+                // Out of memory for a body: that message is lost, the
+                // reading goes on.
+                result.eKind = SReadResult::error;
+                result.m_nErrorCode = kInternalError;
+                result.m_strError = "Internal error: the message could not be read";
+            }
             std::lock_guard<std::mutex> lock(pInbox->mutex);
             // A cancelled request still waiting is answered as cancelled; one
             // already answered is passed over.
@@ -545,9 +557,21 @@ void CLspServer::CheckLoop()
         m_PendingChecks.erase(itFirst);
         lock.unlock();
         std::vector<SDiagnostic> diagnostics;
+        std::string strFailure;
+        try
         {
             std::lock_guard<std::mutex> core(m_CoreMutex);
             diagnostics = CheckDocument(*job.pDocument);
+        }
+        catch (const std::exception& error)
+        {
+            strFailure = error.what();
+        }
+        if (!strFailure.empty())
+        {
+            LogWarning("The check of " + job.pDocument->Uri() + " failed: " + strFailure);
+            lock.lock();
+            continue;
         }
         lock.lock();
         // A newer text or a close made these stale; the lock keeps a close

@@ -25,6 +25,11 @@ const char kErrors[] = ".ORIG x3000\n"
 
 const char kClean[] = ".ORIG x3000\nLOOP ADD R1, R1, #1\nBRnzp LOOP\nHALT\n.END\n";
 
+std::string Framed(const std::string& strBody)
+{
+    return "Content-Length: " + std::to_string(strBody.size()) + "\r\n\r\n" + strBody;
+}
+
 json Position(int nLine, int nCharacter)
 {
     return {{"line", nLine}, {"character", nCharacter}};
@@ -119,7 +124,7 @@ TEST(ServerTest, DiagnosticsAreTheCommandLinesMessages)
     }
 }
 
-TEST(ServerTest, DiagnosticRangesCoverTheQuotedTokenElseTheLine)
+TEST(ServerTest, DiagnosticRangesCoverTheirTokenElseTheLine)
 {
     CLspClient client;
     client.Initialize();
@@ -127,8 +132,8 @@ TEST(ServerTest, DiagnosticRangesCoverTheQuotedTokenElseTheLine)
     const json params = client.Diagnostics("file:///p.asm");
     ASSERT_EQ(params["diagnostics"].size(), 6u);
     const json ranges[] = {
-        Range(1, 0, 1, 15),  // no token quoted: the line
-        Range(2, 0, 2, 18),  // likewise
+        Range(1, 12, 1, 15), // the number
+        Range(2, 16, 2, 18), // the register
         Range(3, 0, 3, 3),   // 'FOO'
         Range(4, 7, 4, 10),  // '"x"'
         Range(5, 10, 5, 13), // 'abc'
@@ -235,11 +240,6 @@ TEST(ServerTest, ExitStatusSaysWhetherShutdownCameFirst)
     }
 }
 
-std::string Framed(const std::string& strBody)
-{
-    return "Content-Length: " + std::to_string(strBody.size()) + "\r\n\r\n" + strBody;
-}
-
 struct SBadInputRow
 {
     const char* pszName;
@@ -318,6 +318,16 @@ TEST(ServerTest, RequestsAreAnsweredWhileALargeDocumentIsChecked)
     const json response = client.Receive();
     EXPECT_EQ(response["id"], 50);
     EXPECT_EQ(response["error"]["code"], -32601);
+    // A request that needs the core waits for the check; one cancelled
+    // while it waits behind it is answered as cancelled.
+    const json symbols = {{"jsonrpc", "2.0"}, {"id", 51}, {"method", "textDocument/documentSymbol"},
+                          {"params", {{"textDocument", {{"uri", "file:///big.asm"}}}}}};
+    const json hover = {{"jsonrpc", "2.0"}, {"id", 52}, {"method", "textDocument/hover"},
+                        {"params", At("file:///big.asm", 1, 1)}};
+    const json cancel = {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 52}}}};
+    client.SendRaw(Framed(symbols.dump()) + Framed(hover.dump()) + Framed(cancel.dump()));
+    EXPECT_TRUE(client.ResponseTo(51).contains("result"));
+    EXPECT_EQ(client.ResponseTo(52)["error"]["code"], -32800);
     const json params = client.Diagnostics("file:///big.asm");
     ASSERT_FALSE(params.is_null());
     // The rest of the messages are counted in one notice.
