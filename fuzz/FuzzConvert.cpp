@@ -59,6 +59,8 @@ CExpected Model(const std::string& strText, int nBase)
     CExpected expected;
     int nLine = 0;
     int nErrors = 0;
+    long nNextAddress = -1;
+    bool bBeyondMemory = false;
     std::size_t nPos = 0;
     while (nPos < strText.size())
     {
@@ -118,6 +120,23 @@ CExpected Model(const std::string& strText, int nBase)
         for (const char c : strDigits)
             nWord = nWord * static_cast<unsigned>(nBase) +
                     static_cast<unsigned>(DigitValue(static_cast<unsigned char>(c)));
+        // The first row is the origin; a row that would lie beyond xFFFF is
+        // an error, said once, and is not written.
+        if (nNextAddress < 0)
+            nNextAddress = static_cast<long>(nWord);
+        else if (nNextAddress > 0xFFFF)
+        {
+            if (!bBeyondMemory)
+            {
+                expected.messages.emplace_back(
+                    nLine, Message(nLine, "Row uses memory beyond memory location xFFFF"));
+                ++nErrors;
+                bBeyondMemory = true;
+            }
+            continue;
+        }
+        else
+            ++nNextAddress;
         expected.strObject += static_cast<char>((nWord >> 8) & 0xFF);
         expected.strObject += static_cast<char>(nWord & 0xFF);
     }
