@@ -91,9 +91,15 @@ bool CMessageReader::ReadLine(std::string& strLine, bool& bTooLong)
 bool CMessageReader::ReadBody(std::size_t nSize, std::string& strBody)
 {
     strBody.clear();
-    // Grown as the bytes arrive, never reserved from the declared size alone.
+    // The declared size is reserved only once a megabyte of it has come, so
+    // that a length alone reserves little; past that, growing by doubling
+    // would hold the body twice over while it moves.
+    const std::size_t nFirstPart = std::size_t(1) << 20;
+    strBody.reserve(std::min(nSize, nFirstPart));
     while (strBody.size() < nSize)
     {
+        if (strBody.size() >= nFirstPart && strBody.capacity() < nSize)
+            strBody.reserve(nSize);
         if (m_nBufferAt == m_nBufferEnd)
         {
             m_nBufferAt = 0;

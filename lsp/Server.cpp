@@ -48,6 +48,13 @@ const std::string& StringMember(const nlohmann::json& object, const char* pszNam
     return value.get_ref<const std::string&>();
 }
 
+// The string's value, moved out of the message.
+std::string TakeString(nlohmann::json& object, const char* pszName)
+{
+    StringMember(object, pszName);
+    return std::move(object[pszName].get_ref<std::string&>());
+}
+
 int IntMember(const nlohmann::json& object, const char* pszName)
 {
     const nlohmann::json& value = Member(object, pszName);
@@ -233,7 +240,7 @@ int CLspServer::Run()
     return m_bShutdown ? 0 : 1;
 }
 
-void CLspServer::Handle(const nlohmann::json& message)
+void CLspServer::Handle(nlohmann::json& message)
 {
     const auto itMethod = message.find("method");
     if (itMethod == message.end())
@@ -242,7 +249,9 @@ void CLspServer::Handle(const nlohmann::json& message)
     const auto itId = message.find("id");
     const bool bRequest = itId != message.end();
     const nlohmann::json id = bRequest ? *itId : nlohmann::json();
-    const nlohmann::json& params = Member(message, "params");
+    nlohmann::json none;
+    const auto itParams = message.find("params");
+    nlohmann::json& params = itParams == message.end() ? none : *itParams;
 
     if (strMethod == "exit")
     {
@@ -333,7 +342,7 @@ void CLspServer::LogWarning(const std::string& strText)
     SendNotification("window/logMessage", {{"type", 2}, {"message", strText}});
 }
 
-nlohmann::json CLspServer::OnInitialize(const nlohmann::json&)
+nlohmann::json CLspServer::OnInitialize(nlohmann::json&)
 {
     if (m_bInitialized)
         throw SRequestError{kInvalidRequest, "Invalid request: initialize was sent before"};
@@ -348,34 +357,36 @@ nlohmann::json CLspServer::OnInitialize(const nlohmann::json&)
             {"serverInfo", {{"name", "quorvel"}, {"version", m_strVersion}}}};
 }
 
-nlohmann::json CLspServer::OnShutdown(const nlohmann::json&)
+nlohmann::json CLspServer::OnShutdown(nlohmann::json&)
 {
     m_bShutdown = true;
     StopChecks();
     return nullptr;
 }
 
-nlohmann::json CLspServer::OnIgnored(const nlohmann::json&)
+nlohmann::json CLspServer::OnIgnored(nlohmann::json&)
 {
     return nullptr;
 }
 
-nlohmann::json CLspServer::OnDidOpen(const nlohmann::json& params)
+nlohmann::json CLspServer::OnDidOpen(nlohmann::json& params)
 {
-    const nlohmann::json& item = Member(params, "textDocument");
+    if (!params.is_object() || !params.contains("textDocument"))
+        InvalidParams("\"textDocument\" must be an object");
+    nlohmann::json& item = params["textDocument"];
     const std::string& strUri = StringMember(item, "uri");
     const nlohmann::json& languageId = Member(item, "languageId");
     const std::string strLanguageId = languageId.is_string() ? languageId.get<std::string>() : "";
     const nlohmann::json& version = Member(item, "version");
     const int nVersion = version.is_null() ? 0 : IntMember(item, "version");
     auto pDocument = std::make_unique<CLspDocument>(strUri, KindOf(strLanguageId, strUri),
-                                                    StringMember(item, "text"), nVersion);
+                                                    TakeString(item, "text"), nVersion);
     ScheduleCheck(*pDocument, std::chrono::milliseconds(0));
     m_Documents[strUri] = std::move(pDocument);
     return nullptr;
 }
 
-nlohmann::json CLspServer::OnDidChange(const nlohmann::json& params)
+nlohmann::json CLspServer::OnDidChange(nlohmann::json& params)
 {
     const nlohmann::json& item = Member(params, "textDocument");
     const auto it = m_Documents.find(StringMember(item, "uri"));
@@ -384,22 +395,21 @@ nlohmann::json CLspServer::OnDidChange(const nlohmann::json& params)
     CLspDocument& document = *it->second;
     const nlohmann::json& version = Member(item, "version");
     const int nVersion = version.is_null() ? document.Version() : IntMember(item, "version");
-    const nlohmann::json& changes = Member(params, "contentChanges");
+    nlohmann::json& changes = params["contentChanges"];
     if (!changes.is_array())
         InvalidParams("\"contentChanges\" must be an array");
     // Each change applies to the text the one before it left. A change
     // that cannot apply is reported and passed over; the rest still apply,
     // and the diagnostics show what the server now holds.
     std::string strProblem;
-    for (const nlohmann::json& change : changes)
+    for (nlohmann::json& change : changes)
     {
         try
         {
-            const std::string& strText = StringMember(change, "text");
             const nlohmann::json& range = Member(change, "range");
             if (range.is_null())
-                document.SetText(strText, nVersion);
-            else if (!document.ApplyChange(ReadRange(range), strText, nVersion))
+                document.SetText(TakeString(change, "text"), nVersion);
+            else if (!document.ApplyChange(ReadRange(range), StringMember(change, "text"), nVersion))
                 strProblem = "Invalid params: a change's range ends before it starts";
         }
         catch (const SRequestError& error)
@@ -413,7 +423,7 @@ nlohmann::json CLspServer::OnDidChange(const nlohmann::json& params)
     return nullptr;
 }
 
-nlohmann::json CLspServer::OnDidClose(const nlohmann::json& params)
+nlohmann::json CLspServer::OnDidClose(nlohmann::json& params)
 {
     const std::string& strUri = StringMember(Member(params, "textDocument"), "uri");
     if (m_Documents.erase(strUri) == 0)
@@ -442,7 +452,7 @@ SLspPosition CLspServer::PositionOf(const CLspDocument& document, const nlohmann
     return position;
 }
 
-nlohmann::json CLspServer::OnHover(const nlohmann::json& params)
+nlohmann::json CLspServer::OnHover(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -450,7 +460,7 @@ nlohmann::json CLspServer::OnHover(const nlohmann::json& params)
     return Hover(document, position);
 }
 
-nlohmann::json CLspServer::OnDefinition(const nlohmann::json& params)
+nlohmann::json CLspServer::OnDefinition(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -458,7 +468,7 @@ nlohmann::json CLspServer::OnDefinition(const nlohmann::json& params)
     return Definition(document, position);
 }
 
-nlohmann::json CLspServer::OnReferences(const nlohmann::json& params)
+nlohmann::json CLspServer::OnReferences(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -467,7 +477,7 @@ nlohmann::json CLspServer::OnReferences(const nlohmann::json& params)
     return References(document, position, include.is_boolean() && include.get<bool>());
 }
 
-nlohmann::json CLspServer::OnPrepareRename(const nlohmann::json& params)
+nlohmann::json CLspServer::OnPrepareRename(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -475,7 +485,7 @@ nlohmann::json CLspServer::OnPrepareRename(const nlohmann::json& params)
     return PrepareRename(document, position);
 }
 
-nlohmann::json CLspServer::OnRename(const nlohmann::json& params)
+nlohmann::json CLspServer::OnRename(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -491,14 +501,14 @@ nlohmann::json CLspServer::OnRename(const nlohmann::json& params)
     return edit;
 }
 
-nlohmann::json CLspServer::OnDocumentSymbol(const nlohmann::json& params)
+nlohmann::json CLspServer::OnDocumentSymbol(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     std::lock_guard<std::mutex> lock(m_CoreMutex);
     return DocumentSymbols(document);
 }
 
-nlohmann::json CLspServer::OnCompletion(const nlohmann::json& params)
+nlohmann::json CLspServer::OnCompletion(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
@@ -506,7 +516,7 @@ nlohmann::json CLspServer::OnCompletion(const nlohmann::json& params)
     return Completion(document, position);
 }
 
-nlohmann::json CLspServer::OnSemanticTokensFull(const nlohmann::json& params)
+nlohmann::json CLspServer::OnSemanticTokensFull(nlohmann::json& params)
 {
     const CLspDocument& document = DocumentOf(params);
     std::lock_guard<std::mutex> lock(m_CoreMutex);

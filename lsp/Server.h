@@ -52,7 +52,7 @@ private:
         std::chrono::steady_clock::time_point due;
         unsigned long long nGeneration;
     };
-    using Handler = nlohmann::json (CLspServer::*)(const nlohmann::json& params);
+    using Handler = nlohmann::json (CLspServer::*)(nlohmann::json& params);
     struct SMethod
     {
         const char* pszName;
@@ -61,27 +61,28 @@ private:
     };
     static const SMethod kMethods[];
 
-    void Handle(const nlohmann::json& message);
+    // The message is taken apart: a document's text is moved, not copied.
+    void Handle(nlohmann::json& message);
     void SendResult(const nlohmann::json& id, nlohmann::json result);
     void SendError(const nlohmann::json& id, int nCode, const std::string& strMessage);
     void SendNotification(const char* pszMethod, nlohmann::json params);
     void Send(const nlohmann::json& message);
     void LogWarning(const std::string& strText);
 
-    nlohmann::json OnInitialize(const nlohmann::json& params);
-    nlohmann::json OnShutdown(const nlohmann::json& params);
-    nlohmann::json OnIgnored(const nlohmann::json& params);
-    nlohmann::json OnDidOpen(const nlohmann::json& params);
-    nlohmann::json OnDidChange(const nlohmann::json& params);
-    nlohmann::json OnDidClose(const nlohmann::json& params);
-    nlohmann::json OnHover(const nlohmann::json& params);
-    nlohmann::json OnDefinition(const nlohmann::json& params);
-    nlohmann::json OnReferences(const nlohmann::json& params);
-    nlohmann::json OnPrepareRename(const nlohmann::json& params);
-    nlohmann::json OnRename(const nlohmann::json& params);
-    nlohmann::json OnDocumentSymbol(const nlohmann::json& params);
-    nlohmann::json OnCompletion(const nlohmann::json& params);
-    nlohmann::json OnSemanticTokensFull(const nlohmann::json& params);
+    nlohmann::json OnInitialize(nlohmann::json& params);
+    nlohmann::json OnShutdown(nlohmann::json& params);
+    nlohmann::json OnIgnored(nlohmann::json& params);
+    nlohmann::json OnDidOpen(nlohmann::json& params);
+    nlohmann::json OnDidChange(nlohmann::json& params);
+    nlohmann::json OnDidClose(nlohmann::json& params);
+    nlohmann::json OnHover(nlohmann::json& params);
+    nlohmann::json OnDefinition(nlohmann::json& params);
+    nlohmann::json OnReferences(nlohmann::json& params);
+    nlohmann::json OnPrepareRename(nlohmann::json& params);
+    nlohmann::json OnRename(nlohmann::json& params);
+    nlohmann::json OnDocumentSymbol(nlohmann::json& params);
+    nlohmann::json OnCompletion(nlohmann::json& params);
+    nlohmann::json OnSemanticTokensFull(nlohmann::json& params);
 
     // The open document the params name; throws the invalid-params error
     // when it was never opened.
