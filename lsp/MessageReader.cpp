@@ -239,6 +239,11 @@ SReadResult CMessageReader::Next()
                      "Parse error: the body is not valid JSON (at byte " +
                          std::to_string(error.byte) + ")");
     }
+    catch (const nlohmann::json::exception&)
+    {
+        // A number beyond what a double holds (1e999) is refused this way.
+        return Error(kParseError, "Parse error: the body holds a number out of range");
+    }
     if (!ValidateMessage(result.m_Message, result))
         return result;
     result.eKind = SReadResult::message;

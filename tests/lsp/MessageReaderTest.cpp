@@ -27,6 +27,7 @@ struct SBadInputRow
 
 const SBadInputRow g_BadInputRows[] = {
     {"malformed JSON", Framed(R"({"jsonrpc":"2.0",)"), -32700, "null"},
+    {"number out of range", Framed(R"({"jsonrpc":"2.0","id":1e999,"method":"x"})"), -32700, "null"},
     {"missing Content-Length", "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n",
      -32700, "null"},
     {"Content-Length that is no number", "Content-Length: 12x\r\n\r\n{}", -32700, "null"},
