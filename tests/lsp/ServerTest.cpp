@@ -288,9 +288,22 @@ TEST(ServerTest, BadInputGetsAnErrorAndTheServerGoesOn)
         EXPECT_EQ(error["id"], row.id) << row.pszName;
         EXPECT_TRUE(error["error"]["message"].is_string()) << row.pszName;
     }
-    // Notifications with bad params are not answered; unknown ones are
-    // passed over; the server still serves what follows.
+    // Notifications with bad params are not answered but logged; unknown
+    // ones are passed over; the server still serves what follows.
     client.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///never.asm"}}}});
+    json log = client.Receive();
+    EXPECT_EQ(log["method"], "window/logMessage");
+    EXPECT_EQ(log["params"]["type"], 2);
+    // A change whose range ends before it starts is left out; the others apply.
+    client.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", "file:///p.asm"}, {"version", 2}}},
+                   {"contentChanges",
+                    {{{"range", Range(1, 4, 0, 0)}, {"text", "x"}},
+                     {{"range", Range(1, 18, 1, 19)}, {"text", "99"}}}}});
+    log = client.Receive();
+    EXPECT_EQ(log["method"], "window/logMessage");
+    EXPECT_EQ(DiagnosticMessages(client.Diagnostics("file:///p.asm")),
+              std::vector<std::string>{"2: 99 can not be represented as a signed number in 5 bits"});
     client.Notify("$/setTrace", {{"value", "off"}});
     client.SendRaw(Framed(strShutdown));
     EXPECT_TRUE(client.ResponseTo(90).contains("result"));
