@@ -1,20 +1,11 @@
 #include "Document.h"
 
 #include "FileWriter.h"
+#include "NativeFile.h"
 #include "Prompts.h"
-#include "reader/TextReader.h"
-#include "sink/MessageSink.h"
 
 #include <QApplication>
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -28,62 +19,43 @@ const char kAskToReload[] = "%1 has been changed by another program. Reload it?"
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
 const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
 
-QString SystemReason(int nError)
-{
-    return QString::fromLocal8Bit(std::strerror(nError));
-}
-
 // Why a file that is not a regular file or a folder is refused; nothing
 // for a regular file or a folder.
-std::optional<QString> NonRegularKind(mode_t mode)
+std::optional<QString> NonRegularKind(const SNativeFileInfo& info)
 {
-    if (S_ISREG(mode) || S_ISDIR(mode))
+    if (info.eKind != ENativeKind::special)
         return std::nullopt;
-    return QString::fromStdString(NotRegularFileReason(static_cast<unsigned>(mode)));
+    return SpecialKindReason(info);
 }
 
-SFileIdentity IdentityOf(const struct stat& info)
+SFileIdentity IdentityOf(const SNativeFileInfo& info)
 {
     SFileIdentity identity;
-    identity.nDevice = static_cast<quint64>(info.st_dev);
-    identity.nInode = static_cast<quint64>(info.st_ino);
-    identity.nSize = static_cast<qint64>(info.st_size);
-    identity.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
-    identity.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
+    identity.nDevice = info.nDevice;
+    identity.nInode = info.nInode;
+    identity.nSize = info.nSize;
+    identity.nModifiedSeconds = info.nModifiedSeconds;
+    identity.nModifiedNanoseconds = info.nModifiedNanoseconds;
     return identity;
 }
 
 // A load's source over the open file. A device with nothing more to give
 // now ends the file: what came is the file.
-CArchive::Source FileSource(int fd, int& nError)
+CArchive::Source FileSource(CNativeFile& file, int& nError)
 {
-    return [fd, &nError](char* pBuffer, qint64 nMax) -> qint64 {
-        for (;;)
-        {
-            const ssize_t nRead = ::read(fd, pBuffer, static_cast<size_t>(nMax));
-            if (nRead >= 0)
-                return nRead;
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return 0;
-            nError = errno;
-            return -1;
-        }
-    };
+    return [&file, &nError](char* pBuffer, qint64 nMax) -> qint64 { return file.Read(pBuffer, nMax, nError); };
 }
 
-// Whether the process may write the file: asked with the effective ids,
-// which the kernel checks, where QFileInfo asks with the real ones.
 bool IsWritableFile(const QByteArray& nativePath)
 {
-    return ::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0;
+    int nError = 0;
+    return MayWriteFile(nativePath, nError);
 }
 
 bool Exists(const QByteArray& nativePath)
 {
-    struct stat info;
-    return ::stat(nativePath.constData(), &info) == 0;
+    int nError = 0;
+    return NativeFileInfo(nativePath, nError).has_value();
 }
 
 // The last part of a path, after its last "/".
@@ -98,16 +70,11 @@ QByteArray FileNameOf(const QByteArray& nativePath)
 QList<QByteArray> EntriesReadingAs(const QByteArray& folder, const QString& strName)
 {
     QList<QByteArray> matches;
-    DIR* pFolder = ::opendir(folder.isEmpty() ? "." : folder.constData());
-    if (pFolder == nullptr)
-        return matches;
-    while (const struct dirent* pEntry = ::readdir(pFolder))
+    for (const QByteArray& name : FolderEntryNames(folder))
     {
-        const QByteArray name(pEntry->d_name);
         if (QFile::decodeName(name) == strName)
             matches << name;
     }
-    ::closedir(pFolder);
     return matches;
 }
 
@@ -140,22 +107,19 @@ bool SFileIdentity::operator==(const SFileIdentity& other) const
 
 std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
 {
-    struct stat info;
-    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0)
+    int nError = 0;
+    const std::optional<SNativeFileInfo> info =
+        nativePath.isEmpty() ? std::nullopt : NativeFileInfo(nativePath, nError);
+    if (!info)
         return std::nullopt;
-    return IdentityOf(info);
+    return IdentityOf(*info);
 }
 
 QByteArray AbsoluteNativePath(const QByteArray& nativePath)
 {
     QByteArray path = nativePath;
     if (!path.startsWith('/'))
-    {
-        std::vector<char> folder(4096);
-        while (::getcwd(folder.data(), folder.size()) == nullptr && errno == ERANGE)
-            folder.resize(folder.size() * 2);
-        path = QByteArray(folder.data()) + '/' + path;
-    }
+        path = WorkingFolder() + '/' + path;
     QList<QByteArray> parts;
     for (const QByteArray& part : path.split('/'))
     {
@@ -264,29 +228,30 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     };
     // A device, FIFO or socket is refused before it is opened: opening one
     // may wait or act, and reading one may never end.
-    struct stat info;
-    if (::stat(nativePath.constData(), &info) == 0)
-        if (const std::optional<QString> kind = NonRegularKind(info.st_mode))
+    int nLookError = 0;
+    if (const std::optional<SNativeFileInfo> looked = NativeFileInfo(nativePath, nLookError))
+        if (const std::optional<QString> kind = NonRegularKind(*looked))
             return refuse(*kind);
-    int nError = 0;
     // Never blocking; a folder is refused here, before anything of the
     // document is touched.
-    const int fd = OpenWithoutBlocking(nativePath.toStdString(), nError);
-    if (fd < 0)
+    int nError = 0;
+    CNativeFile file;
+    if (!file.OpenWithoutBlocking(nativePath, nError))
         return refuse(SystemReason(nError));
     // The file may have been swapped for another since it was looked at.
-    if (::fstat(fd, &info) != 0)
+    // Closed before a box is shown.
+    const std::optional<SNativeFileInfo> info = file.Info(nError);
+    if (!info)
     {
-        const int nStatError = errno;
-        ::close(fd);
-        return refuse(SystemReason(nStatError));
+        file.Close();
+        return refuse(SystemReason(nError));
     }
-    if (const std::optional<QString> kind = NonRegularKind(info.st_mode))
+    if (const std::optional<QString> kind = NonRegularKind(*info))
     {
-        ::close(fd);
+        file.Close();
         return refuse(*kind);
     }
-    const SFileIdentity identity = IdentityOf(info);
+    const SFileIdentity identity = IdentityOf(*info);
     m_bLoadBegan = true;
     DeleteContents();
     SetModifiedFlag(true);
@@ -294,11 +259,11 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     bool bFailed;
     {
         CWaitCursor wait;
-        CArchive ar(FileSource(fd, nError), static_cast<qint64>(info.st_size));
+        CArchive ar(FileSource(file, nError), info->nSize);
         bLoaded = Serialize(ar);
         bFailed = ar.Failed();
     }
-    ::close(fd);
+    file.Close();
     if (!bLoaded)
         return false;
     if (bFailed)

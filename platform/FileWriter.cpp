@@ -1,5 +1,16 @@
+// The POSIX implementation of FileWriter.h.
+//
+// A Windows build puts here the same two writes over the wide-character
+// calls: the temporary file made with CreateFileW (CREATE_NEW) beside the
+// target and given its security descriptor, FlushFileBuffers, and
+// ReplaceFileW (MoveFileExW with MOVEFILE_REPLACE_EXISTING where the
+// target is new) for the rename; a target another program holds open
+// without FILE_SHARE_DELETE is the in-place case there.
+
 #include "FileWriter.h"
 
+#include "NativeFile.h"
+#include "Signals.h"
 #include "StateFolder.h"
 #include "sink/MessageSink.h"
 
@@ -9,123 +20,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-QString Reason(int nError)
-{
-    return QString::fromLocal8Bit(std::strerror(nError));
-}
-
 // Why a target that is not a regular file is refused: what it is, in the
 // words the core uses for its inputs and outputs.
 QString KindReason(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return Reason(EISDIR);
+        return SystemReason(EISDIR);
     return QString::fromStdString(NotRegularFileReason(static_cast<unsigned>(mode)));
 }
-
-// The signals that end the program and can be caught. While a file is
-// written they wait; SIGXFSZ, which a file-size limit raises at the failing
-// write, waits too and is then dropped: the failure is reported instead.
-constexpr int kStops[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kStopCount = sizeof kStops / sizeof kStops[0];
-
-// Set by the stand-in handler below; only touched under the writer's mutex
-// and from that handler.
-volatile std::sig_atomic_t g_bStopArrived[kStopCount];
-
-extern "C" void NoteStop(int nSignal)
-{
-    for (int n = 0; n < kStopCount; ++n)
-        if (kStops[n] == nSignal)
-            g_bStopArrived[n] = 1;
-}
-
-// Blocking the signals in this thread is not enough: the kernel hands a
-// signal sent to the process to any thread that does not block it (Qt has
-// several), where the default action, or the program's own handler, would
-// end the process in the middle of the write. So for the time of the write
-// each such signal gets a handler that only notes it; once the write is
-// over the program's disposition is put back and the signal raised again
-// in this thread, to act as soon as the mask is restored. SIG_IGN stays.
-class CHeldSignals
-{
-public:
-    CHeldSignals() : m_Lock(Mutex())
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int nSignal : kStops)
-            sigaddset(&held, nSignal);
-        sigaddset(&held, SIGXFSZ);
-        sigset_t pending;
-        m_bSizeSignalWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
-        pthread_sigmask(SIG_BLOCK, &held, &m_Previous);
-        for (int n = 0; n < kStopCount; ++n)
-        {
-            g_bStopArrived[n] = 0;
-            m_bStandIn[n] = false;
-            if (::sigaction(kStops[n], nullptr, &m_Disposition[n]) != 0 ||
-                (!(m_Disposition[n].sa_flags & SA_SIGINFO) && m_Disposition[n].sa_handler == SIG_IGN))
-                continue;
-            struct sigaction standIn = {};
-            standIn.sa_handler = NoteStop;
-            sigfillset(&standIn.sa_mask);
-            standIn.sa_flags = SA_RESTART;
-            m_bStandIn[n] = ::sigaction(kStops[n], &standIn, nullptr) == 0;
-        }
-    }
-    ~CHeldSignals()
-    {
-        sigset_t pending;
-        if (!m_bSizeSignalWasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1)
-        {
-            sigset_t size;
-            sigemptyset(&size);
-            sigaddset(&size, SIGXFSZ);
-            const struct timespec now = {0, 0};
-            while (::sigtimedwait(&size, nullptr, &now) < 0 && errno == EINTR)
-                ;
-        }
-        for (int n = 0; n < kStopCount; ++n)
-        {
-            if (!m_bStandIn[n])
-                continue;
-            ::sigaction(kStops[n], &m_Disposition[n], nullptr);
-            // Still blocked here: it acts when the mask is put back below.
-            if (g_bStopArrived[n])
-                pthread_kill(pthread_self(), kStops[n]);
-        }
-        pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr);
-    }
-    CHeldSignals(const CHeldSignals&) = delete;
-    CHeldSignals& operator=(const CHeldSignals&) = delete;
-
-private:
-    // The dispositions are the process's: one write at a time changes them.
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-
-    std::lock_guard<std::mutex> m_Lock;
-    sigset_t m_Previous;
-    bool m_bSizeSignalWasPending;
-    struct sigaction m_Disposition[kStopCount];
-    bool m_bStandIn[kStopCount];
-};
 
 // Every byte from nOffset on, across partial writes and interruptions;
 // nDone counts what was written before a failure.
@@ -242,7 +152,7 @@ bool FindTarget(const QByteArray& nativePath, STarget& target, QString& strReaso
     target.bExists = ::stat(name.constData(), &target.info) == 0;
     if (!target.bExists && errno != ENOENT)
     {
-        strReason = Reason(errno);
+        strReason = SystemReason(errno);
         return false;
     }
     if (target.bExists)
@@ -252,10 +162,10 @@ bool FindTarget(const QByteArray& nativePath, STarget& target, QString& strReaso
             strReason = KindReason(target.info.st_mode);
             return false;
         }
-        // Asked with the effective ids, which the kernel checks.
-        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        int nError = 0;
+        if (!MayWriteFile(name, nError))
         {
-            strReason = Reason(errno);
+            strReason = SystemReason(nError);
             return false;
         }
         if (char* pszReal = ::realpath(name.constData(), nullptr))
@@ -319,7 +229,7 @@ public:
         {
             Remove();
             strReason = QStringLiteral("No backup of the old file could be made in %1: %2")
-                            .arg(QFile::decodeName(folder), Reason(nError));
+                            .arg(QFile::decodeName(folder), SystemReason(nError));
             return false;
         }
         // The name in the folder, too, is on the disk before the file is touched.
@@ -340,7 +250,7 @@ private:
     void Remove()
     {
         if (m_bMade)
-            ::unlink(m_Path.constData());
+            RemoveFile(m_Path);
         m_bMade = false;
     }
 
@@ -359,7 +269,7 @@ EWriteFailure WriteInPlace(const STarget& target, const QByteArray& bytes, QStri
     const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
-        strReason = Reason(errno);
+        strReason = SystemReason(errno);
         return EWriteFailure::create;
     }
     struct stat info = {};
@@ -375,7 +285,7 @@ EWriteFailure WriteInPlace(const STarget& target, const QByteArray& bytes, QStri
     if (!ReadAll(fd, static_cast<qsizetype>(info.st_size), old, nError))
     {
         ::close(fd);
-        strReason = Reason(nError);
+        strReason = SystemReason(nError);
         return EWriteFailure::write;
     }
     CBackup backup;
@@ -398,7 +308,7 @@ EWriteFailure WriteInPlace(const STarget& target, const QByteArray& bytes, QStri
         // The new bytes are on the disk: whatever close says, the file is whole.
         if (::close(fd) == 0)
             return EWriteFailure::none;
-        strReason = Reason(errno);
+        strReason = SystemReason(errno);
         return EWriteFailure::write;
     }
 
@@ -407,12 +317,12 @@ EWriteFailure WriteInPlace(const STarget& target, const QByteArray& bytes, QStri
     const bool bRestored = WriteAllAt(fd, old.constData(), nChanged, 0, nRestored, nRestoreError) &&
                            Truncate(fd, old.size(), nRestoreError) && Flush(fd, nRestoreError);
     ::close(fd);
-    strReason = Reason(nError);
+    strReason = SystemReason(nError);
     if (!bRestored)
     {
         backup.Keep();
         strReason += QStringLiteral("; the old file could not be put back (%1) and is kept in %2")
-                         .arg(Reason(nRestoreError), QFile::decodeName(backup.Path()));
+                         .arg(SystemReason(nRestoreError), QFile::decodeName(backup.Path()));
     }
     return EWriteFailure::write;
 }
@@ -470,7 +380,7 @@ EBeside WriteBeside(const STarget& target, const QByteArray& bytes, int& nError)
         eResult = EBeside::notRenamed;
     }
     if (eResult != EBeside::written)
-        ::unlink(temporary.constData());
+        RemoveFile(temporary);
     return eResult;
 }
 
@@ -490,7 +400,7 @@ bool InPlaceMayHelp(EBeside eResult, int nError)
 
 EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& bytes, QString& strReason)
 {
-    const CHeldSignals held;
+    const CHeldEndSignals held;
     STarget target;
     if (!FindTarget(nativePath, target, strReason))
         return EWriteFailure::create;
@@ -500,11 +410,43 @@ EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& byt
         return EWriteFailure::none;
     if (target.bExists && InPlaceMayHelp(eResult, nError))
         return WriteInPlace(target, bytes, strReason);
-    strReason = Reason(nError);
+    strReason = SystemReason(nError);
     return eResult == EBeside::noTemporary ? EWriteFailure::create : EWriteFailure::write;
 }
 
 EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason)
 {
     return WriteFileWhole(QFile::encodeName(strPath), bytes, strReason);
+}
+
+bool WritePrivateFile(const QByteArray& nativePath, const QList<QByteArray>& parts, int& nError)
+{
+    QByteArray temporary = nativePath + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        nError = errno;
+        return false;
+    }
+    bool bWritten = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 || (nError = errno, false);
+    off_t nOffset = 0;
+    for (const QByteArray& part : parts)
+    {
+        qsizetype nDone = 0;
+        bWritten = bWritten && WriteAllAt(fd, part.constData(), part.size(), nOffset, nDone, nError);
+        nOffset += static_cast<off_t>(part.size());
+    }
+    if (::close(fd) != 0 && bWritten)
+    {
+        nError = errno;
+        bWritten = false;
+    }
+    if (bWritten && ::rename(temporary.constData(), nativePath.constData()) != 0)
+    {
+        nError = errno;
+        bWritten = false;
+    }
+    if (!bWritten)
+        RemoveFile(temporary);
+    return bWritten;
 }

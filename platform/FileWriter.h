@@ -21,6 +21,7 @@
 // its SIGXFSZ) is an ordinary write failure.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 enum class EWriteFailure
@@ -36,3 +37,12 @@ EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& byt
 
 // The same for a path in Qt's form, encoded with QFile::encodeName.
 EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason);
+
+// Writes a file of the program's own that only this user may read (mode
+// 0600): the parts one after another into a temporary file beside it (its
+// name with ".XXXXXX" added), renamed over it once complete, so that the
+// file is whole or absent. Nothing else of the above: it is not flushed to
+// the disk and the signals do not wait, as such a file is written again
+// soon and at an ending signal. False, with the system's error number in
+// nError, when it could not be written.
+bool WritePrivateFile(const QByteArray& nativePath, const QList<QByteArray>& parts, int& nError);

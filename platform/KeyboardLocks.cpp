@@ -1,3 +1,8 @@
+// The lock states from X11's XKB indicators, and nothing on other systems.
+//
+// A Windows build puts here GetKeyState(VK_CAPITAL) & 1 and
+// GetKeyState(VK_NUMLOCK) & 1.
+
 #include "KeyboardLocks.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,10 @@
+// The POSIX implementation of StateFolder.h.
+//
+// A Windows build puts here the same two functions over the per-user
+// folder SHGetKnownFolderPath(FOLDERID_LocalAppData) gives, with
+// quorvel\SUB\ made by CreateDirectoryW (the profile's folders are the
+// user's alone already), the path turned to UTF-8.
+
 #include "StateFolder.h"
 
 #include <cerrno>

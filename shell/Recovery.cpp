@@ -3,22 +3,19 @@
 #include "LCApp.h"
 #include "platform/Document.h"
 #include "platform/EditView.h"
+#include "platform/FileWriter.h"
+#include "platform/NativeFile.h"
 #include "platform/Prompts.h"
+#include "platform/Signals.h"
 #include "platform/StateFolder.h"
 
 #include <Qsci/qsciscintillabase.h>
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QSocketNotifier>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -41,53 +38,6 @@ QByteArray EditorText(CEditView& edit)
         return QByteArray();
     const char* pText = static_cast<const char*>(edit.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return QByteArray::fromRawData(pText, nLength);
-}
-
-bool WriteAll(int fd, const char* pBytes, qint64 nLength, int& nError)
-{
-    while (nLength > 0)
-    {
-        const ssize_t nWritten = ::write(fd, pBytes, static_cast<size_t>(std::min<qint64>(nLength, 1 << 30)));
-        if (nWritten < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            nError = errno;
-            return false;
-        }
-        pBytes += nWritten;
-        nLength -= nWritten;
-    }
-    return true;
-}
-
-// The header and the text into a temporary file beside the target, renamed
-// over it once complete: a recovery file is whole or absent.
-bool WriteWhole(const QByteArray& file, const QByteArray& header, const QByteArray& text, int& nError)
-{
-    QByteArray temporary = file + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-    {
-        nError = errno;
-        return false;
-    }
-    bool bWritten = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 || (nError = errno, false);
-    bWritten = bWritten && WriteAll(fd, header.constData(), header.size(), nError)
-               && WriteAll(fd, text.constData(), text.size(), nError);
-    if (::close(fd) != 0 && bWritten)
-    {
-        nError = errno;
-        bWritten = false;
-    }
-    if (bWritten && ::rename(temporary.constData(), file.constData()) != 0)
-    {
-        nError = errno;
-        bWritten = false;
-    }
-    if (!bWritten)
-        ::unlink(temporary.constData());
-    return bWritten;
 }
 
 // A nonnegative decimal number of at most 18 digits, ending at cEnd.
@@ -173,7 +123,7 @@ void CRecoveryKeeper::Forget()
     m_SinceUnkept.invalidate();
     if (m_bEnding || m_Written.isEmpty())
         return;
-    ::unlink(m_Written.constData());
+    RemoveFile(m_Written);
     m_Written.clear();
 }
 
@@ -193,10 +143,11 @@ bool CRecoveryKeeper::KeepNow()
     int nError = 0;
     if (file.isEmpty())
         nError = errno != 0 ? errno : ENOENT;
-    else if (WriteWhole(file, RecoveryHeader(path, text.size()), text, nError))
+    // Whole or absent: a recovery file cut short is never offered.
+    else if (WritePrivateFile(file, {RecoveryHeader(path, text.size()), text}, nError))
     {
         if (!m_Written.isEmpty() && m_Written != file)
-            ::unlink(m_Written.constData());
+            RemoveFile(m_Written);
         m_Written = file;
         m_SinceUnkept.invalidate();
         m_bLastWriteFailed = false;
@@ -232,7 +183,7 @@ void CRecoveryKeeper::OfferRestore()
         return;
     if (*text == EditorText(m_Edit))
     {
-        ::unlink(file.constData());
+        RemoveFile(file);
         return;
     }
     const EPromptAnswer eAnswer =
@@ -244,7 +195,7 @@ void CRecoveryKeeper::OfferRestore()
         return;
     if (eAnswer != EPromptAnswer::Yes)
     {
-        ::unlink(file.constData());
+        RemoveFile(file);
         return;
     }
     PutRecoveredText(*text);
@@ -283,30 +234,10 @@ QByteArray CRecoveryKeeper::RecoveryHeader(const QByteArray& path, qint64 nTextL
 
 std::optional<QByteArray> CRecoveryKeeper::ReadRecoveryFile(const QByteArray& file, const QByteArray& path)
 {
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    const std::optional<QByteArray> read = ReadSmallFile(file, kLargestText + path.size() + 64);
+    if (!read)
         return std::nullopt;
-    struct stat info;
-    const qint64 nLargest = kLargestText + path.size() + 64;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > nLargest)
-    {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-    qsizetype nRead = 0;
-    while (nRead < bytes.size())
-    {
-        const ssize_t n = ::read(fd, bytes.data() + nRead, static_cast<size_t>(bytes.size() - nRead));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        nRead += n;
-    }
-    ::close(fd);
-    if (nRead != bytes.size())
-        return std::nullopt;
+    const QByteArray& bytes = *read;
 
     // The header must be the one written for this path with this text's
     // length, and the text exactly that long.
@@ -321,75 +252,6 @@ std::optional<QByteArray> CRecoveryKeeper::ReadRecoveryFile(const QByteArray& fi
     if (bytes.size() != header.size() + *nTextLength || !bytes.startsWith(header))
         return std::nullopt;
     return bytes.mid(header.size());
-}
-
-namespace
-{
-// The pipe's writing end, for the signal handler, which can be given
-// nothing else; -1 while no CEndSignals exists.
-volatile std::sig_atomic_t s_nSignalPipe = -1;
-volatile std::sig_atomic_t s_nEndSignals = 0;
-
-extern "C" void OnEndSignal(int nSignal)
-{
-    // A second signal while the first is being handled ends the program at
-    // once, as if it had never been caught.
-    if (s_nEndSignals++ > 0)
-    {
-        std::signal(nSignal, SIG_DFL);
-        std::raise(nSignal);
-        return;
-    }
-    const int nSavedError = errno;
-    const char cSignal = static_cast<char>(nSignal);
-    if (s_nSignalPipe >= 0)
-        [[maybe_unused]] const ssize_t n = ::write(s_nSignalPipe, &cSignal, 1);
-    errno = nSavedError;
-}
-
-const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-} // namespace
-
-CEndSignals::CEndSignals(std::function<void()> onEnd) : m_onEnd(std::move(onEnd))
-{
-    if (::pipe2(m_nPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    {
-        std::perror("quorvel: signals");
-        return;
-    }
-    m_pNotifier = new QSocketNotifier(m_nPipe[0], QSocketNotifier::Read, this);
-    connect(m_pNotifier, &QSocketNotifier::activated, this, &CEndSignals::OnReadable);
-    s_nEndSignals = 0;
-    s_nSignalPipe = m_nPipe[1];
-    struct sigaction action = {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int nSignal : kEndSignals)
-        ::sigaction(nSignal, &action, nullptr);
-}
-
-CEndSignals::~CEndSignals()
-{
-    for (const int nSignal : kEndSignals)
-        std::signal(nSignal, SIG_DFL);
-    s_nSignalPipe = -1;
-    for (const int fd : m_nPipe)
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
-
-void CEndSignals::OnReadable()
-{
-    char buffer[64];
-    while (::read(m_nPipe[0], buffer, sizeof buffer) > 0)
-    {
-    }
-    m_pNotifier->setEnabled(false);
-    if (m_onEnd)
-        m_onEnd();
 }
 
 int RunApplication(CLCApp& app, const std::function<bool()>& start)

@@ -26,7 +26,6 @@
 class CDocument;
 class CEditView;
 class CLCApp;
-class QSocketNotifier;
 
 class CRecoveryKeeper : public QObject
 {
@@ -76,24 +75,6 @@ private:
     QByteArray m_Written;
     bool m_bEnding = false;
     bool m_bLastWriteFailed = false;
-};
-
-// SIGTERM, SIGHUP and SIGINT, brought into the event loop: the handler only
-// writes the signal's number into a pipe, and the loop calls onEnd. Only
-// one may exist at a time.
-class CEndSignals : public QObject
-{
-    Q_OBJECT
-public:
-    explicit CEndSignals(std::function<void()> onEnd);
-    ~CEndSignals() override;
-
-private:
-    void OnReadable();
-
-    std::function<void()> m_onEnd;
-    int m_nPipe[2] = {-1, -1};
-    QSocketNotifier* m_pNotifier = nullptr;
 };
 
 // Starts the application (start: its InitInstance) and runs it until it

@@ -9,16 +9,15 @@
 #include "LCApp.h"
 #include "Recovery.h"
 #include "platform/Prompts.h"
+#include "platform/Signals.h"
 
 #include <QApplication>
 
-#include <csignal>
-
 int main(int argc, char** argv)
 {
-    // A file-size limit makes a write fail with EFBIG, which the save
-    // reports, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A file-size limit makes a write fail, which the save reports,
+    // instead of ending the program.
+    IgnoreFileSizeSignal();
     QApplication application(argc, argv);
     CDialogPrompts prompts;
     CLCApp app(prompts);
