@@ -310,6 +310,11 @@ std::optional<QString> CDocument::AskSavePath()
     return m_Prompts.FileDialog(m_pOwner, dialog);
 }
 
+std::optional<QByteArray> CDocument::ChosenSavePath(const QString& strChosen)
+{
+    return ChosenNativePath(strChosen, QString::fromLatin1(kInvalidFilename));
+}
+
 std::optional<QByteArray> CDocument::ChosenNativePath(const QString& strChosen, const QString& strFailure)
 {
     const std::optional<QByteArray> nativePath = NativePathOf(strChosen);
@@ -327,7 +332,7 @@ bool CDocument::DoSave(const QByteArray& nativePath, bool bReplace)
         const std::optional<QString> chosen = AskSavePath();
         if (!chosen)
             return false;
-        const std::optional<QByteArray> chosenPath = ChosenNativePath(*chosen, QString::fromLatin1(kInvalidFilename));
+        const std::optional<QByteArray> chosenPath = ChosenSavePath(*chosen);
         if (!chosenPath)
             return false;
         target = *chosenPath;

@@ -139,6 +139,9 @@ protected:
     // The native path of a name chosen in a dialog; reports a name that
     // stands for more than one file and gives nothing.
     std::optional<QByteArray> ChosenNativePath(const QString& strChosen, const QString& strFailure);
+    // The same for a name chosen to save under, reported as a file that
+    // cannot be created.
+    std::optional<QByteArray> ChosenSavePath(const QString& strChosen);
 
 private:
     friend class CFileFlow;

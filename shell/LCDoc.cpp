@@ -30,7 +30,6 @@ const char kAssembleWriteFailure[] = "Unexpected error writing output file";
 const char kConvertReadFailure[] = "Unable to open file for reading";
 const char kConvertWriteFailure[] = "Unable to open file for writing";
 const char kErrorCaption[] = "Error";
-const char kInvalidFilename[] = "Invalid filename.";
 
 bool HasSourceExtension(const QString& strPath)
 {
@@ -103,7 +102,7 @@ bool CLCDoc::DoSave(const QByteArray& nativePath, bool bReplace)
         }
         if (!bSave)
             continue;
-        const std::optional<QByteArray> chosenPath = ChosenNativePath(*chosen, QString::fromLatin1(kInvalidFilename));
+        const std::optional<QByteArray> chosenPath = ChosenSavePath(*chosen);
         return chosenPath && CDocument::DoSave(*chosenPath, bReplace);
     }
 }
