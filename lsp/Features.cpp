@@ -102,30 +102,6 @@ SAssemblerLine AssemblerLineAt(const std::string& strText, std::size_t nOffset)
     return {nLine, nBegin, nEnd};
 }
 
-// The bytes of the UTF-8 sequence at nOffset (ending by nEnd) and the UTF-16
-// units it stands for; a byte that starts no valid sequence is one byte and
-// one unit, as the document counts them.
-std::size_t StepCodePoint(const std::string& strText, std::size_t nOffset, std::size_t nEnd, int& nUnits)
-{
-    const unsigned char chLead = static_cast<unsigned char>(strText[nOffset]);
-    std::size_t nExpected = 1;
-    if (chLead >= 0xC2 && chLead <= 0xDF)
-        nExpected = 2;
-    else if (chLead >= 0xE0 && chLead <= 0xEF)
-        nExpected = 3;
-    else if (chLead >= 0xF0 && chLead <= 0xF4)
-        nExpected = 4;
-    nUnits += 1;
-    if (nExpected == 1 || nOffset + nExpected > nEnd)
-        return 1;
-    for (std::size_t i = 1; i < nExpected; ++i)
-        if ((static_cast<unsigned char>(strText[nOffset + i]) & 0xC0) != 0x80)
-            return 1;
-    if (nExpected == 4)
-        nUnits += 1;
-    return nExpected;
-}
-
 // Turns byte offsets into protocol positions, walking forward through the
 // text, so that a whole document of tokens costs one pass however long its
 // lines are. Offsets must not decrease (an earlier one is still answered,
@@ -153,7 +129,11 @@ public:
         const std::size_t nEnd = m_Document.LineEnd(m_nLine);
         const std::size_t nTarget = std::min(nOffset, nEnd);
         while (m_nAt < nTarget)
-            m_nAt += StepCodePoint(m_Document.Text(), m_nAt, nEnd, m_nUnits);
+        {
+            const SCodePoint point = CodePointAt(m_Document.Text(), m_nAt, nEnd);
+            m_nAt += point.nBytes;
+            m_nUnits += point.nUnits;
+        }
         return {m_nLine, m_nUnits};
     }
 

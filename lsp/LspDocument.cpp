@@ -6,14 +6,19 @@
 namespace
 {
 
-// The bytes of the UTF-8 sequence that starts at nOffset (at most up to
-// nEnd) and the UTF-16 code units it stands for. A byte that starts no valid
-// sequence counts as one byte and one unit, as a replacement character would.
-struct SCodePoint
+bool Before(const SLspPosition& a, const SLspPosition& b)
 {
-    std::size_t nBytes;
-    int nUnits;
-};
+    return a.nLine < b.nLine || (a.nLine == b.nLine && a.nCharacter < b.nCharacter);
+}
+
+std::string Lower(std::string str)
+{
+    for (char& ch : str)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return str;
+}
+
+} // namespace
 
 SCodePoint CodePointAt(const std::string& strText, std::size_t nOffset, std::size_t nEnd)
 {
@@ -32,20 +37,6 @@ SCodePoint CodePointAt(const std::string& strText, std::size_t nOffset, std::siz
             return {1, 1};
     return {nExpected, nExpected == 4 ? 2 : 1};
 }
-
-bool Before(const SLspPosition& a, const SLspPosition& b)
-{
-    return a.nLine < b.nLine || (a.nLine == b.nLine && a.nCharacter < b.nCharacter);
-}
-
-std::string Lower(std::string str)
-{
-    for (char& ch : str)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return str;
-}
-
-} // namespace
 
 CLspDocument::CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText,
                            int nVersion)

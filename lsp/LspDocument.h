@@ -73,6 +73,16 @@ private:
     std::vector<std::size_t> m_AssemblerLineStarts;
 };
 
+// The bytes of the UTF-8 sequence that starts at nOffset (at most up to
+// nEnd) and the UTF-16 code units it stands for. A byte that starts no valid
+// sequence counts as one byte and one unit, as a replacement character would.
+struct SCodePoint
+{
+    std::size_t nBytes;
+    int nUnits;
+};
+SCodePoint CodePointAt(const std::string& strText, std::size_t nOffset, std::size_t nEnd);
+
 // The kind a document is checked as: its languageId ("lc3", "asm"...), else
 // the URI's extension (.bin, .hex; anything else is a source).
 EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri);
