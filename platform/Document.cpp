@@ -28,17 +28,6 @@ std::optional<QString> NonRegularKind(const SNativeFileInfo& info)
     return SpecialKindReason(info);
 }
 
-SFileIdentity IdentityOf(const SNativeFileInfo& info)
-{
-    SFileIdentity identity;
-    identity.nDevice = info.nDevice;
-    identity.nInode = info.nInode;
-    identity.nSize = info.nSize;
-    identity.nModifiedSeconds = info.nModifiedSeconds;
-    identity.nModifiedNanoseconds = info.nModifiedNanoseconds;
-    return identity;
-}
-
 // A load's source over the open file. A device with nothing more to give
 // now ends the file: what came is the file.
 CArchive::Source FileSource(CNativeFile& file, int& nError)
@@ -99,12 +88,6 @@ private:
     CDocument& m_Document;
 };
 
-bool SFileIdentity::operator==(const SFileIdentity& other) const
-{
-    return nDevice == other.nDevice && nInode == other.nInode && nSize == other.nSize &&
-           nModifiedSeconds == other.nModifiedSeconds && nModifiedNanoseconds == other.nModifiedNanoseconds;
-}
-
 std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
 {
     int nError = 0;
@@ -112,7 +95,7 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
         nativePath.isEmpty() ? std::nullopt : NativeFileInfo(nativePath, nError);
     if (!info)
         return std::nullopt;
-    return IdentityOf(*info);
+    return info->identity;
 }
 
 QByteArray AbsoluteNativePath(const QByteArray& nativePath)
@@ -251,7 +234,7 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
         file.Close();
         return refuse(*kind);
     }
-    const SFileIdentity identity = IdentityOf(*info);
+    const SFileIdentity identity = info->identity;
     m_bLoadBegan = true;
     DeleteContents();
     SetModifiedFlag(true);
@@ -259,7 +242,7 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     bool bFailed;
     {
         CWaitCursor wait;
-        CArchive ar(FileSource(file, nError), info->nSize);
+        CArchive ar(FileSource(file, nError), info->identity.nSize);
         bLoaded = Serialize(ar);
         bFailed = ar.Failed();
     }

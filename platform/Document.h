@@ -8,6 +8,8 @@
 // not be UTF-8, and a QString, which Qt decodes with replacement characters,
 // cannot carry every name. QStrings are for showing a path only.
 
+#include "NativeFile.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -44,18 +46,6 @@ private:
     bool m_bFailed = false;
 };
 
-// Which file a path names and which version of it: a file replaced by
-// another (a new inode) or written again (a new size or time) differs.
-struct SFileIdentity
-{
-    quint64 nDevice = 0;
-    quint64 nInode = 0;
-    qint64 nSize = 0;
-    qint64 nModifiedSeconds = 0;
-    qint64 nModifiedNanoseconds = 0;
-    bool operator==(const SFileIdentity& other) const;
-    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
-};
 // The identity of the file at the path; nothing when it cannot be had.
 std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
 

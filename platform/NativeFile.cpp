@@ -27,11 +27,11 @@ namespace
 SNativeFileInfo InfoOf(const struct stat& info)
 {
     SNativeFileInfo file;
-    file.nDevice = static_cast<quint64>(info.st_dev);
-    file.nInode = static_cast<quint64>(info.st_ino);
-    file.nSize = static_cast<qint64>(info.st_size);
-    file.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
-    file.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
+    file.identity.nDevice = static_cast<quint64>(info.st_dev);
+    file.identity.nInode = static_cast<quint64>(info.st_ino);
+    file.identity.nSize = static_cast<qint64>(info.st_size);
+    file.identity.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
+    file.identity.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
     file.eKind = S_ISREG(info.st_mode)   ? ENativeKind::regular
                  : S_ISDIR(info.st_mode) ? ENativeKind::folder
                                          : ENativeKind::special;
@@ -123,9 +123,9 @@ std::optional<QByteArray> ReadSmallFile(const QByteArray& nativePath, qint64 nLa
     if (!file.OpenNoLink(nativePath, nError))
         return std::nullopt;
     const std::optional<SNativeFileInfo> info = file.Info(nError);
-    if (!info || info->eKind != ENativeKind::regular || info->nSize > nLargest)
+    if (!info || info->eKind != ENativeKind::regular || info->identity.nSize > nLargest)
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(info->nSize), Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(info->identity.nSize), Qt::Uninitialized);
     qsizetype nRead = 0;
     while (nRead < bytes.size())
     {

@@ -25,14 +25,27 @@ enum class ENativeKind
     special,    // a device, FIFO or socket
 };
 
-// What a path names now: the identity of the file and its kind.
-struct SNativeFileInfo
+// Which file a path names and which version of it: a file replaced by
+// another (a new inode) or written again (a new size or time) differs.
+struct SFileIdentity
 {
     quint64 nDevice = 0;
     quint64 nInode = 0;
     qint64 nSize = 0;
     qint64 nModifiedSeconds = 0;
     qint64 nModifiedNanoseconds = 0;
+    bool operator==(const SFileIdentity& other) const
+    {
+        return nDevice == other.nDevice && nInode == other.nInode && nSize == other.nSize &&
+               nModifiedSeconds == other.nModifiedSeconds && nModifiedNanoseconds == other.nModifiedNanoseconds;
+    }
+    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
+};
+
+// What a path names now: the identity of the file and its kind.
+struct SNativeFileInfo
+{
+    SFileIdentity identity;
     ENativeKind eKind = ENativeKind::regular;
     unsigned nMode = 0;     // the system's type and permission bits
 };
