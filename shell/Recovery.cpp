@@ -1,6 +1,7 @@
 #include "Recovery.h"
 
 #include "LCApp.h"
+#include "VIRuviView.h"
 #include "platform/Document.h"
 #include "platform/EditView.h"
 #include "platform/FileWriter.h"
@@ -26,7 +27,7 @@ const char kMagic[] = "Quorvel recovery 1\n";
 const char kSuffix[] = ".recovery";
 
 // The editor holds no more than this; a longer file is not one of ours.
-constexpr qint64 kLargestText = 0x3FFFFFFF;
+constexpr qint64 kLargestText = CVIRuviView::kLargestText;
 // The readable part of a recovery file's name, at most this many bytes.
 constexpr qsizetype kNameHint = 40;
 

@@ -22,8 +22,6 @@
 
 namespace
 {
-// Scintilla keeps positions in a signed 32-bit count.
-constexpr qsizetype kLargestText = 0x3FFFFFFF;
 const char kFileTooLarge[] = "The file is too large to open.";
 // Markers and indicators of the two kinds of error.
 constexpr int kErrorMarker = 0;

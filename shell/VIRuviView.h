@@ -27,6 +27,9 @@ public:
 
     // The document's load and store: the editor's bytes, exactly.
     bool SerializeRaw(CArchive& ar);
+    // The longest text the editor holds: Scintilla keeps positions in a
+    // signed 32-bit count.
+    static constexpr qsizetype kLargestText = 0x3FFFFFFF;
 
     bool IsOverwrite() const { return m_bOverwrite; }
 
