@@ -121,7 +121,7 @@ QByteArray AbsoluteNativePath(const QByteArray& nativePath)
 
 QString DisplayPath(const QByteArray& nativePath)
 {
-    return QFile::decodeName(nativePath);
+    return PlainText(nativePath);
 }
 
 std::optional<QByteArray> NativePathOf(const QString& strPath)
@@ -171,7 +171,7 @@ CDocument::CDocument(CPromptService& prompts)
 void CDocument::SetPathName(const QByteArray& nativePath)
 {
     m_NativePath = AbsoluteNativePath(nativePath);
-    m_strPathName = DisplayPath(m_NativePath);
+    m_strPathName = QFile::decodeName(m_NativePath);
     SetTitle(DisplayPath(FileNameOf(m_NativePath)));
 }
 

@@ -52,7 +52,8 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
 // The path made absolute against the working folder, "." and ".." taken
 // out, without asking the system whether it exists.
 QByteArray AbsoluteNativePath(const QByteArray& nativePath);
-// A path as the user reads it; lossy where the name is not UTF-8.
+// A path as the user reads it in a title or a box: a byte that is not
+// UTF-8 as its hex digits in brackets ("[xE9]").
 QString DisplayPath(const QByteArray& nativePath);
 // The native path a dialog's QString stands for. A name the system gave as
 // bytes that are not UTF-8 comes back holding U+FFFD: such a name is looked

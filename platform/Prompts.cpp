@@ -14,6 +14,64 @@
 
 namespace
 {
+// The length of the valid UTF-8 sequence at p, or 0 when the byte starts
+// none: a stray continuation byte, an overlong form, a surrogate, a code
+// point beyond U+10FFFF or a sequence cut short. The editor takes the same
+// bytes for invalid.
+std::size_t SequenceLength(const unsigned char* p, std::size_t nLeft)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    const std::size_t nLength = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (nLength == 0 || nLeft < nLength)
+        return 0;
+    for (std::size_t i = 1; i < nLength; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) || (c == 0xF0 && p[1] < 0x90) ||
+        (c == 0xF4 && p[1] >= 0x90))
+        return 0;
+    return nLength;
+}
+} // namespace
+
+QString DecodeBytes(const char* pBytes, std::size_t nLength, const std::function<QString(unsigned char)>& spellByte)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pBytes);
+    QString text;
+    std::size_t nRunStart = 0;
+    std::size_t i = 0;
+    const auto takeRun = [&] {
+        if (i > nRunStart)
+            text += QString::fromUtf8(pBytes + nRunStart, static_cast<qsizetype>(i - nRunStart));
+    };
+    while (i < nLength)
+    {
+        if (const std::size_t nSequence = SequenceLength(p + i, nLength - i))
+        {
+            i += nSequence;
+            continue;
+        }
+        takeRun();
+        text += spellByte(p[i]);
+        nRunStart = ++i;
+    }
+    takeRun();
+    return text;
+}
+
+QString PlainText(const QByteArray& bytes)
+{
+    return DecodeBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()), [](unsigned char c) {
+        // The byte is 0x80 or more: always two digits.
+        return QStringLiteral("[x") + QString::number(c, 16).toUpper() + QLatin1Char(']');
+    });
+}
+
+
+namespace
+{
 QMessageBox::Icon BoxIcon(EPromptIcon eIcon)
 {
     switch (eIcon)

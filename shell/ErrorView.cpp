@@ -82,12 +82,10 @@ public:
 };
 } // namespace
 
-CErrorView::CErrorView(CLCDoc& document, QWidget* pParent)
-    : QWidget(pParent), m_Document(document), m_pModel(new CMessageListModel(this)),
+CErrorView::CErrorView(CLCDoc& document, CVIRuviView& editView, QWidget* pParent)
+    : QWidget(pParent), m_Document(document), m_EditView(editView), m_pModel(new CMessageListModel(this)),
       m_pMessageList(new QListView(this))
 {
-    m_Document.m_pErrorView = this;
-
     m_pMessageList->setObjectName(QStringLiteral("messageList"));
     m_pMessageList->setProperty("controlId", static_cast<int>(IDC_MESSAGE_LIST));
     m_pMessageList->setModel(m_pModel);
@@ -156,9 +154,9 @@ void CErrorView::OnDblclkMessageList()
     if (nIndex < 0)
         return;
     const int nItemData = GetItemData(nIndex);
-    if (nItemData == 0 || m_Document.m_pEditView == nullptr)
+    if (nItemData == 0)
         return;
-    CVIRuviView& edit = *m_Document.m_pEditView;
+    CVIRuviView& edit = m_EditView;
     // The line the message's marker has moved to with the user's edits;
     // where that line was deleted, the line the message names.
     const int nLine = edit.ErrorMarkers().LineNow(nItemData) - 1;

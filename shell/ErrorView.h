@@ -8,14 +8,15 @@
 
 class CLCDoc;
 class CMessageListModel;
+class CVIRuviView;
 class QListView;
 
 class CErrorView : public QWidget
 {
     Q_OBJECT
 public:
-    // Registers itself with the document.
-    CErrorView(CLCDoc& document, QWidget* pParent = nullptr);
+    // Go-to-line moves the caret of editView.
+    CErrorView(CLCDoc& document, CVIRuviView& editView, QWidget* pParent = nullptr);
 
     // What the document does with the message list.
     void AddMessage(int nLine, const std::string& strText);
@@ -40,6 +41,7 @@ signals:
 
 private:
     CLCDoc& m_Document;
+    CVIRuviView& m_EditView;
     CMessageListModel* m_pModel;
     QListView* m_pMessageList;
 };

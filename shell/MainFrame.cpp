@@ -96,13 +96,14 @@ void CSplitter::resizeEvent(QResizeEvent* pEvent)
 CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     : m_Document(document), m_Router(router), m_pSplitter(new CSplitter(this)),
       m_pEditView(new CVIRuviView(document, m_pSplitter)),
-      m_pErrorView(new CErrorView(document, m_pSplitter)), m_pActiveView(m_pEditView),
+      m_pErrorView(new CErrorView(document, *m_pEditView, m_pSplitter)), m_pActiveView(m_pEditView),
       m_pLiveCheck(new CLiveCheck(document, *m_pEditView))
 {
     m_pSplitter->AddRow(m_pEditView);
     m_pSplitter->AddRow(m_pErrorView);
     setCentralWidget(m_pSplitter);
     m_Document.SetOwner(this);
+    m_Document.AttachViews(*m_pEditView, *m_pErrorView);
 
     m_pEditView->RegisterCommands(m_Router, [this] { return m_pActiveView == m_pEditView; });
     m_Router.SetHandler(ID_APP_EXIT, [this] { close(); });
@@ -115,9 +116,7 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     CreateStatusBar();
 
     connect(&m_Document, &CDocument::titleChanged, this, &CMainFrame::OnUpdateFrameTitle);
-    connect(m_pEditView, &CVIRuviView::titleWanted, this,
-            [this](QString& strTitle) { strTitle = GetWindowText(); });
-    connect(m_pEditView, &CVIRuviView::titleChange, this, &CMainFrame::SetWindowText);
+    connect(&m_Document, &CDocument::modifiedChanged, this, &CMainFrame::OnUpdateFrameTitle);
     connect(m_pErrorView, &CErrorView::activateEditView, this, [this] { SetActiveView(m_pEditView); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
         for (QWidget* pView : {static_cast<QWidget*>(m_pEditView), static_cast<QWidget*>(m_pErrorView)})
@@ -311,9 +310,17 @@ void CMainFrame::SetWindowText(const QString& strCaption)
     setWindowTitle(strShown);
 }
 
+QString CMainFrame::Caption(const QString& strTitle, bool bModified)
+{
+    QString strCaption = QString::fromLatin1(kAppName) + QStringLiteral(" - ") + strTitle;
+    if (bModified)
+        strCaption += QStringLiteral(" *");
+    return strCaption;
+}
+
 void CMainFrame::OnUpdateFrameTitle()
 {
-    SetWindowText(QString::fromLatin1(kAppName) + QStringLiteral(" - ") + m_Document.GetTitle());
+    SetWindowText(Caption(m_Document.GetTitle(), m_Document.IsModified()));
 }
 
 void CMainFrame::changeEvent(QEvent* pEvent)

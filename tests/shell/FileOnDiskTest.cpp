@@ -175,7 +175,7 @@ private:
         QVERIFY(OpenDocumentFile(Doc(), path));
         QCOMPARE(Doc().GetNativePath(), path);
         QCOMPARE(m_pShell->Edit().GetTextBytes(), bytes);
-        QCOMPARE(Doc().GetTitle(), QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+        QCOMPARE(Doc().GetTitle(), DisplayPath(path.mid(path.lastIndexOf('/') + 1)));
     }
 
     void AppendText(const QByteArray& text) const
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(WriteNative(decoy, kDecoy));
 
         OpenNative(path, bytes);
-        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + QFile::decodeName(name));
+        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + DisplayPath(name));
         AppendText(edit);
         QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
         QCOMPARE(BoxTexts(), QStringList());
@@ -443,6 +443,36 @@ private slots:
         ChangeOnDisk("theirs again\n", 7);
         Reactivate();
         QCOMPARE(Prompts().m_Boxes.size(), 2);
+    }
+
+    // A byte that is not UTF-8 reads the same in the title and in every
+    // question: as the message list's box, written "[xE9]"; a real U+FFFD
+    // in a name stays itself.
+    void byteNotUtf8IsSpeltOneWayInTheCaptionAndTheQuestions_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("strShown");
+        QTest::newRow("Latin-1 byte") << QByteArray("pr\xE9g.asm") << QStringLiteral("pr[xE9]g.asm");
+        QTest::newRow("cut sequence") << QByteArray("a\xE2\x82.asm") << QStringLiteral("a[xE2][x82].asm");
+        QTest::newRow("real U+FFFD") << QByteArray("r" + kReplacement + ".asm") << QStringLiteral("r\uFFFD.asm");
+    }
+    void byteNotUtf8IsSpeltOneWayInTheCaptionAndTheQuestions()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, strShown);
+        OpenNative(Native(name), kClean);
+        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + strShown);
+        ChangeOnDisk("theirs\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        QVERIFY2(Prompts().m_Boxes[0].strText.startsWith(strShown + QStringLiteral(" has been changed")),
+                 qPrintable(Prompts().m_Boxes[0].strText));
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+        QCOMPARE(Prompts().m_Boxes[1].strText, QStringLiteral("Save changes to %1?").arg(strShown));
     }
 
     void activationWithTheFileUnchangedAsksNothing()

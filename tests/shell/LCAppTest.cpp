@@ -150,7 +150,7 @@ private slots:
         QVERIFY(bDecoded ? m_pShell->Start({QFile::decodeName(path)}) : m_pShell->StartNative({path}));
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         QCOMPARE(Text(), kProgram);
-        QCOMPARE(Caption(), QStringLiteral("Quorvel - lat\uFFFD.asm"));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - lat[xE9].asm"));
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 

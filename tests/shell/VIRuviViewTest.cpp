@@ -145,6 +145,45 @@ private slots:
         QCOMPARE(Caption(), QStringLiteral("Quorvel - Untitled *"));
     }
 
+    // The marker stands for the modified flag: undoing back to the saved
+    // text keeps it, as the flag stays set.
+    void undoingBackToTheSavedTextKeepsTheMarker()
+    {
+        Open("HALT\n");
+        m_pShell->Type(QStringLiteral("a"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("HALT\n"));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+    }
+
+    void newOpenAndSaveAsTakeTheMarkerAway_data()
+    {
+        QTest::addColumn<int>("nID");
+        QTest::addColumn<QString>("strCaption");
+        QTest::newRow("New") << int(ID_FILE_NEW) << "Quorvel - Untitled";
+        QTest::newRow("Open") << int(ID_FILE_OPEN) << "Quorvel - other.asm";
+        QTest::newRow("Save As") << int(ID_FILE_SAVE_AS) << "Quorvel - copy.asm";
+    }
+    void newOpenAndSaveAsTakeTheMarkerAway()
+    {
+        QFETCH(int, nID);
+        QFETCH(QString, strCaption);
+        Open("HALT\n");
+        m_pShell->Type(QStringLiteral("a"));
+        CScriptedPrompts& prompts = m_pShell->m_Prompts;
+        // Save changes to prog.asm? No.
+        if (nID != ID_FILE_SAVE_AS)
+            prompts.m_Answers.push_back(EPromptAnswer::No);
+        if (nID == ID_FILE_OPEN)
+            prompts.m_FileNames.push_back(m_pShell->Write(QStringLiteral("other.asm"), "HALT\n"));
+        if (nID == ID_FILE_SAVE_AS)
+            prompts.m_FileNames.push_back(m_pShell->File(QStringLiteral("copy.asm")));
+        QVERIFY(m_pShell->Router().Execute(nID));
+        QCOMPARE(Caption(), strCaption);
+        m_pShell->Type(QStringLiteral("b"));
+        QCOMPARE(Caption(), strCaption + QStringLiteral(" *"));
+    }
+
     void insertFlipsOverwriteAndTypingStillInserts()
     {
         Open("abc");
