@@ -6,6 +6,7 @@
 #include "platform/CommandIds.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -108,6 +109,44 @@ CErrorView::CErrorView(CLCDoc& document, CVIRuviView& editView, QWidget* pParent
     setFocusProxy(m_pMessageList);
 
     connect(m_pMessageList, &QListView::doubleClicked, this, [this] { OnDblclkMessageList(); });
+    m_pMessageList->installEventFilter(this);
+}
+
+bool CErrorView::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pMessageList && pEvent->type() == QEvent::KeyPress)
+    {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if ((pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter) &&
+            (pKey->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        {
+            OnDblclkMessageList();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+}
+
+void CErrorView::OnNextError(bool bForward)
+{
+    const int nCount = GetCount();
+    if (nCount == 0)
+        return;
+    const int nCurrent = GetCurSel();
+    const int nStep = bForward ? 1 : -1;
+    // With nothing selected the search starts at the first (or last) row.
+    int nRow = nCurrent >= 0 ? nCurrent : bForward ? nCount - 1 : 0;
+    for (int i = 0; i < nCount; ++i)
+    {
+        nRow = (nRow + nStep + nCount) % nCount;
+        if (GetItemData(nRow) == 0)
+            continue;
+        const QModelIndex index = m_pModel->index(nRow);
+        m_pMessageList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_pMessageList->scrollTo(index);
+        OnDblclkMessageList();
+        return;
+    }
 }
 
 void CErrorView::AddMessage(int nLine, const std::string& strText)

@@ -34,6 +34,14 @@ public:
     // the text having moved), scrolled into view, selected, and the editor
     // given the keys.
     void OnDblclkMessageList();
+    // F4 and Shift+F4: selects the next (or previous) message that names a
+    // line, after (before) the selected one, going round at the end, and
+    // goes to its line. Nothing when no message names a line.
+    void OnNextError(bool bForward);
+
+protected:
+    // Enter on a selected message goes to its line, as a double-click does.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 signals:
     // Go-to-line asks the frame to make the edit view the active view.

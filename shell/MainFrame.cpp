@@ -109,6 +109,8 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     m_Router.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_Router.SetHandler(ID_NEXT_PANE, [this] { OnNextPane(); });
     m_Router.SetHandler(ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    m_Router.SetHandler(ID_NEXT_ERROR, [this] { m_pErrorView->OnNextError(true); });
+    m_Router.SetHandler(ID_PREV_ERROR, [this] { m_pErrorView->OnNextError(false); });
     setWindowIcon(QIcon(QStringLiteral(":/icon/quorvel.svg")));
     CreateMenus();
     CreateAccelerators();
