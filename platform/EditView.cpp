@@ -387,12 +387,28 @@ void CEditView::RemoveSel()
 void CEditView::ScrollCaret()
 {
     SendScintilla(SCI_SCROLLCARET);
+    if (!HasSelection())
+        return;
     // The caret alone, at the end of a selection, can come into view with
     // the selected text still off to the left: the selection comes into
-    // view too, from its start, as far as it fits.
-    if (HasSelection())
-        SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(SendScintilla(SCI_GETSELECTIONEND)),
-                      SendScintilla(SCI_GETSELECTIONSTART));
+    // view too, from its start, as far as it fits. A selection wider than
+    // the view shows its start, and the caret stays where it is.
+    const long nStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long nEnd = SendScintilla(SCI_GETSELECTIONEND);
+    const auto x = [this](long nPosition) {
+        return SendScintilla(SCI_POINTXFROMPOSITION, 0UL, nPosition);
+    };
+    const long nOffset = SendScintilla(SCI_GETXOFFSET);
+    // Where the text starts in the view: the margins.
+    const long nTextLeft = x(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(
+                                               SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart))))) +
+                           nOffset;
+    const long nTextWidth = viewport()->width() - nTextLeft;
+    const long nStartX = x(nStart);
+    if (x(nEnd) - nStartX <= nTextWidth)
+        SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(nEnd), nStart);
+    else if (nStartX < nTextLeft || nStartX >= nTextLeft + nTextWidth)
+        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, nOffset + nStartX - nTextLeft)));
 }
 
 int CEditView::GetClientHeight() const

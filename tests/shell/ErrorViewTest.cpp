@@ -221,8 +221,9 @@ private slots:
         const QByteArray shortLine = "        ADD R0, R0, #99 ; a short line";
         OpenWithMessages("; " + QByteArray(300, 'x') + "\nL2\n" + shortLine + "\n", {1, 3});
         CVIRuviView& edit = m_pShell->Edit();
-        // Scrolled right by going to the long line.
+        // Scrolled right, as far as the long line goes.
         m_pShell->DoubleClickMessage(1);
+        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 1500UL);
         QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) > 0);
         m_pShell->DoubleClickMessage(2);
         QCOMPARE(Selected(), shortLine);
@@ -287,6 +288,24 @@ private slots:
         QVERIFY(!strText.contains(QChar(0xFFFD)));
         if (escaped.isEmpty())
             QCOMPARE(strText, QString::fromUtf8(bytes));
+    }
+
+    // The caret goes to the end of the selection; when the line is wider
+    // than the view, its start is what is shown.
+    void lineLongerThanTheViewShowsItsStart()
+    {
+        const QByteArray longLine = "        ADD R0, R0, #99 ; " + QByteArray(400, 'x');
+        OpenWithMessages("L1\n" + longLine + "\nL3\n", {2});
+        CVIRuviView& edit = m_pShell->Edit();
+        m_pShell->DoubleClickMessage(1);
+        QCOMPARE(Selected(), longLine);
+        const long nStart = edit.LineIndex(1);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart + longLine.size());
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+        // Also when the view was scrolled to the right before.
+        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        m_pShell->DoubleClickMessage(1);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
     }
 
     void editorHasTheKeysAfterwards()
