@@ -46,6 +46,20 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
             editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, 0L);
         }
     }
+    // Indicators (the error underlines) are the screen's: Scintilla would
+    // print them under the text, and under every row of a wrapped line.
+    // They are hidden for the print; the margins with the markers Scintilla
+    // never prints.
+    std::vector<std::pair<unsigned long, long>> indicatorStyles;
+    for (unsigned long nIndicator = 0; nIndicator <= QsciScintillaBase::INDIC_MAX; ++nIndicator)
+    {
+        const long nStyle = editor.SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, nIndicator);
+        if (nStyle == QsciScintillaBase::INDIC_HIDDEN)
+            continue;
+        indicatorStyles.emplace_back(nIndicator, nStyle);
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, nIndicator,
+                             static_cast<long>(QsciScintillaBase::INDIC_HIDDEN));
+    }
     // Scintilla's print says it printed even when the painter never
     // started (no print system, an output file that cannot be made): the
     // painter and the printer's state say whether the pages went anywhere.
@@ -61,5 +75,7 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
     bPrinted = bPrinted && printerState() != QPrinter::Error && printerState() != QPrinter::Aborted;
     for (const auto& [nMargin, nWidth] : numberMargins)
         editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, nWidth);
+    for (const auto& [nIndicator, nStyle] : indicatorStyles)
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, nIndicator, nStyle);
     return bPrinted;
 }

@@ -17,8 +17,9 @@ public:
     // each side, the halves rounding toward zero.
     static QRect DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes);
 
-    // Prints the whole text; false when the printer could not be started
-    // or reported an error.
+    // Prints the whole text, alone: no line numbers, markers or error
+    // underlines; false when the printer could not be started or reported
+    // an error.
     bool PrintText(QsciScintillaBase& editor);
 
     void formatPage(QPainter& painter, bool bDrawing, QRect& area, int nPage) override;
