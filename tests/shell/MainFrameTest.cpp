@@ -565,6 +565,69 @@ private slots:
                                         "Find", "-", "Convert from base 2", "Convert from base 16", "Assemble"}));
     }
 
+    // On a light and on a dark theme, a grayed button stands clearly
+    // nearer the button's face than the enabled one: its image is drawn
+    // from the palette.
+    void grayedButtonsReadAsGrayedOnLightAndDarkThemes_data()
+    {
+        QTest::addColumn<bool>("bDark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void grayedButtonsReadAsGrayedOnLightAndDarkThemes()
+    {
+        QFETCH(bool, bDark);
+        QVERIFY(m_pShell->Start());
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        if (bDark)
+        {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            {
+                palette.setColor(group, QPalette::Window, QColor(0x24, 0x24, 0x24));
+                palette.setColor(group, QPalette::Button, QColor(0x30, 0x30, 0x30));
+                palette.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+                palette.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+            }
+            palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        }
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor face = palette.color(QPalette::Disabled, QPalette::Button);
+        // How far an image drawn on the face stands from it: the mean
+        // difference of grey level, weighted by opacity.
+        const auto distance = [&](const QImage& premultiplied) {
+            const QImage image = premultiplied.convertToFormat(QImage::Format_ARGB32);
+            double dSum = 0;
+            double dWeight = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const QRgb pixel = image.pixel(x, y);
+                    const double dAlpha = qAlpha(pixel) / 255.0;
+                    dSum += dAlpha * std::abs(qGray(pixel) - qGray(face.rgb()));
+                    dWeight += 1;
+                }
+            return dSum / dWeight;
+        };
+        bool bSeen = false;
+        for (QToolButton* pButton : ToolButtons())
+        {
+            if (pButton->toolTip() != QLatin1String("Cut") && pButton->toolTip() != QLatin1String("Copy"))
+                continue;
+            // Nothing is selected: both are grayed.
+            QVERIFY(!pButton->isEnabled());
+            const double dEnabled = distance(pButton->icon().pixmap(QSize(16, 16), QIcon::Normal).toImage());
+            const double dGrayed = distance(pButton->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage());
+            QVERIFY2(dGrayed < dEnabled * 0.6, qPrintable(QStringLiteral("%1: grayed %2, enabled %3")
+                                                              .arg(pButton->toolTip()).arg(dGrayed).arg(dEnabled)));
+            bSeen = true;
+        }
+        QApplication::setPalette(before);
+        QVERIFY(bSeen);
+    }
+
     void toolBarButtonsShowTwelveDifferentImages()
     {
         QVERIFY(m_pShell->Start());
