@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,46 @@ CEditPrinter::CEditPrinter(PrinterMode eMode)
 {
     // Long lines go on in the next line instead of being cut at the edge.
     setWrapMode(QsciScintilla::WrapWord);
+    // The printable area is the paper less what the printer cannot reach:
+    // none of Qt's own margins of 10 points, which no dialog would name.
+    // The half inch goes inside it.
+    QPageLayout layout = PointLayout();
+    layout.setMargins(layout.minimumMargins());
+    setPageLayout(layout);
+}
+
+namespace
+{
+constexpr double kHalfInchInPoints = 36.0;
+
+QMarginsF Grown(const QMarginsF& margins, double dBy)
+{
+    return QMarginsF(margins.left() + dBy, margins.top() + dBy, margins.right() + dBy, margins.bottom() + dBy);
+}
+} // namespace
+
+QPageLayout CEditPrinter::PointLayout() const
+{
+    QPageLayout layout = pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    return layout;
+}
+
+void CEditPrinter::ShowTextMargins()
+{
+    QPageLayout layout = PointLayout();
+    layout.setMargins(Grown(layout.margins(), kHalfInchInPoints));
+    setPageLayout(layout);
+}
+
+void CEditPrinter::TakeTextMargins()
+{
+    QPageLayout layout = PointLayout();
+    const QMarginsF least = layout.minimumMargins();
+    const QMarginsF margins = Grown(layout.margins(), -kHalfInchInPoints);
+    layout.setMargins(QMarginsF(std::max(margins.left(), least.left()), std::max(margins.top(), least.top()),
+                                std::max(margins.right(), least.right()), std::max(margins.bottom(), least.bottom())));
+    setPageLayout(layout);
 }
 
 QRect CEditPrinter::DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes)

@@ -1,7 +1,12 @@
 #include "Prompts.h"
 
+#include "EditPrinter.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -168,6 +173,11 @@ CDialogPrompts::CDialogPrompts()
 
 EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box)
 {
+    // A box over a window that is not shown (printing from the command
+    // line) would stand where that window would be, at the top left: it
+    // stands in the middle of the screen instead, as a box of no window.
+    if (pOwner != nullptr && !pOwner->window()->isVisible())
+        pOwner = nullptr;
     QMessageBox message(BoxIcon(box.eIcon), box.strCaption, box.strText, BoxButtons(box.eButtons), pOwner);
     message.setTextFormat(Qt::PlainText);
     KeepLinesAsWritten(message);
@@ -215,6 +225,17 @@ std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDi
         fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
         fileDialog.setFileMode(QFileDialog::ExistingFile);
     }
+    // The detail view's columns take the width of what they show once a
+    // folder is read, so that names and sizes are not cut ("pla...ent").
+    fileDialog.setViewMode(QFileDialog::Detail);
+    fileDialog.resize(fileDialog.sizeHint().expandedTo(QSize(760, 460)));
+    auto* pTree = fileDialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* pModel = fileDialog.findChild<QFileSystemModel*>();
+    if (pTree != nullptr && pModel != nullptr)
+        QObject::connect(pModel, &QFileSystemModel::directoryLoaded, pTree, [pTree] {
+            for (int nColumn = 0; nColumn < pTree->header()->count(); ++nColumn)
+                pTree->resizeColumnToContents(nColumn);
+        });
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog.selectedFiles().first();
@@ -228,6 +249,30 @@ bool CDialogPrompts::PrintDialog(QWidget* pOwner, QPrinter& printer)
 
 bool CDialogPrompts::PageSetupDialog(QWidget* pOwner, QPrinter& printer)
 {
+    // Qt's dialog warns on standard error that it "cannot be used on
+    // non-native printers" whenever the printer is a PDF file, which it is
+    // where no print system runs; it works all the same. That one warning is
+    // held back while the dialog is made.
+    static QtMessageHandler s_previous = nullptr;
+    s_previous = qInstallMessageHandler([](QtMsgType eType, const QMessageLogContext& context, const QString& strMessage) {
+        if (!strMessage.startsWith(QLatin1String("QPageSetupDialog: Cannot be used on non-native printers")) && s_previous)
+            s_previous(eType, context, strMessage);
+    });
+    // The margins the dialog shows are where the text starts: those of the
+    // printable area plus what the printer adds inside it.
+    auto* pEditPrinter = dynamic_cast<CEditPrinter*>(&printer);
+    const QPageLayout before = printer.pageLayout();
+    if (pEditPrinter != nullptr)
+        pEditPrinter->ShowTextMargins();
     QPageSetupDialog dialog(&printer, pOwner);
-    return dialog.exec() == QDialog::Accepted;
+    qInstallMessageHandler(s_previous);
+    const bool bAccepted = dialog.exec() == QDialog::Accepted;
+    if (pEditPrinter != nullptr)
+    {
+        if (bAccepted)
+            pEditPrinter->TakeTextMargins();
+        else
+            printer.setPageLayout(before);
+    }
+    return bAccepted;
 }
