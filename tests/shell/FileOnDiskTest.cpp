@@ -493,7 +493,7 @@ private slots:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, strReason);
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QFile::decodeName(path) + QStringLiteral(": ") + strReason);
         QCOMPARE(Doc().GetNativePath(), Native("before.asm"));
         QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
         QVERIFY(!Doc().IsModified());

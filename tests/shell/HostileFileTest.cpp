@@ -186,7 +186,8 @@ private:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(nError));
+        // FILE: REASON, as the command line has it.
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(nError));
         QCOMPARE(DocumentState(), before);
     }
 
@@ -198,7 +199,8 @@ private slots:
         // The user nobody must reach the files.
         QVERIFY(ChangeMode(Folder(), 0777));
         m_pState.reset(new QTemporaryDir);
-        QVERIFY(ChangeMode(m_pState->path(), 0777));
+        // Sticky, as a shared folder must be for the state folder in it.
+        QVERIFY(ChangeMode(m_pState->path(), 01777));
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_pState->path()));
     }
     void cleanup()
@@ -305,7 +307,7 @@ private slots:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, QStringLiteral("not a regular file (a FIFO)"));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": not a regular file (a FIFO)"));
         QCOMPARE(DocumentState(), before);
     }
 
@@ -390,7 +392,8 @@ private slots:
         }
         QVERIFY(!Prompts().m_Boxes.isEmpty());
         QCOMPARE(Prompts().m_Boxes.last().strText, QStringLiteral("Invalid filename."));
-        QCOMPARE(Prompts().m_Boxes.last().strDetail, strDetail);
+        const QString strFull = strTarget.startsWith(QLatin1Char('/')) ? strTarget : m_pShell->File(strTarget);
+        QCOMPARE(Prompts().m_Boxes.last().strDetail, strFull + QStringLiteral(": ") + strDetail);
         QCOMPARE(DocumentState(), before);
         QCOMPARE(CShellFixture::Read(strLocked), kProgram);
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
@@ -409,7 +412,7 @@ private slots:
         }
         QCOMPARE(Prompts().m_Dialogs.size(), 1);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Invalid filename.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EACCES));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, m_pShell->File(QStringLiteral("locked/new.asm")) + QStringLiteral(": ") + Reason(EACCES));
         QVERIFY(Doc().IsModified());
         QCOMPARE(Doc().GetTitle(), QStringLiteral("Untitled"));
         QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList());
@@ -452,7 +455,7 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), old);
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("prog.asm")}));
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to save document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EFBIG));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(EFBIG));
         QVERIFY(Doc().IsModified());
     }
 };

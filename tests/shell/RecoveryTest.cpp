@@ -88,9 +88,13 @@ private:
             file.write(bytes);
         return file.fileName();
     }
+    // The copy there is for the path (a window's or one left by a window
+    // that ended); where there is none, the name an ended window's copy has.
     static QByteArray RecoveryFile(const QString& strPath)
     {
-        return CRecoveryKeeper::RecoveryFileFor(strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath), true);
+        const QByteArray path = strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath);
+        const QList<QByteArray> files = CRecoveryKeeper::RecoveryFilesFor(path);
+        return files.isEmpty() ? CRecoveryKeeper::RecoveryFileFor(path, true) : files.first();
     }
     static std::optional<QByteArray> Recovered(const QString& strPath)
     {
@@ -187,7 +191,7 @@ private slots:
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         m_pShell->Type(QStringLiteral("x"));
         QVERIFY(Keeper().KeepNow());
-        const QByteArray file = CRecoveryKeeper::RecoveryFileFor(path);
+        const QByteArray file = Keeper().KeptFile();
         QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(file, path).value_or("(none)"), QByteArray("x; latin\n"));
         m_pShell.reset();
         QVERIFY(Restart(arguments, {EPromptAnswer::Yes}));
