@@ -378,10 +378,12 @@ CHeldStateFile& CHeldStateFile::operator=(CHeldStateFile&& other) noexcept
     return *this;
 }
 
-qint64 CHeldStateFile::ModifiedSeconds() const
+qint64 CHeldStateFile::ModifiedTime() const
 {
     struct stat info;
-    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? static_cast<qint64>(info.st_mtime) : 0;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return 0;
+    return static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + static_cast<qint64>(info.st_mtim.tv_nsec);
 }
 
 bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& parts, int& nError)

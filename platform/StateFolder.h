@@ -82,8 +82,8 @@ public:
 
     bool IsHeld() const { return m_fd >= 0; }
     const QByteArray& Path() const { return m_Path; }
-    // When the held file was last written, in seconds since 1970.
-    qint64 ModifiedSeconds() const;
+    // When the held file was last written, in nanoseconds since 1970.
+    qint64 ModifiedTime() const;
 
     // Writes the parts, one after another, into a new file of mode 0600
     // locked from the start, and renames it to the path: the file there is

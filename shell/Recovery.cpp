@@ -392,7 +392,7 @@ void CRecoveryKeeper::OfferRestore()
                     continue;
                 copy.text = std::move(*text);
                 copy.path = path;
-                copy.nModified = copy.held.ModifiedSeconds();
+                copy.nModified = copy.held.ModifiedTime();
                 backups.push_back(std::move(copy));
             }
         }
@@ -423,7 +423,7 @@ void CRecoveryKeeper::OfferRestore()
                 continue;
             copy.text = std::move(*text);
             copy.path = header->path;
-            copy.nModified = copy.held.ModifiedSeconds();
+            copy.nModified = copy.held.ModifiedTime();
             (copy.path == path ? copies : gone).push_back(std::move(copy));
         }
     }
