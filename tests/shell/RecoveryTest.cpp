@@ -464,7 +464,8 @@ private slots:
         const QString strPrompt = QStringLiteral("Unsaved changes to prog.asm were recovered. Restore them?");
         QCOMPARE(BoxTexts(), QStringList({strPrompt, strPrompt}));
         QVERIFY(m_pShell->m_Prompts.m_Boxes[0].strDetail.endsWith(
-            QStringLiteral("\nOther recovered copies of it are kept for the next time it is opened.")));
+            QStringLiteral("\nThere are other recovered copies of it: No offers the next one, "
+                           "Yes keeps them for the next time it is opened.")));
         QVERIFY(!m_pShell->m_Prompts.m_Boxes[1].strDetail.contains(QLatin1Char('\n')));
         QCOMPARE(Text(), "AAA " + kProgram);
         QCOMPARE(CRecoveryKeeper::RecoveryFilesFor(path), QList<QByteArray>{Keeper().KeptFile()});
