@@ -275,9 +275,10 @@ bool CRecoveryKeeper::KeepNow()
             m_HeldFor = path;
             m_SinceUnkept.invalidate();
             // Kept, but not where the user looks first: the window says where.
-            if (!failures.isEmpty() && m_bLastWriteFailed == false && !m_bEnding)
+            if (!failures.isEmpty() && !m_bEnding)
                 if (auto* pFrame = qobject_cast<QMainWindow*>(m_Document.GetOwner()))
-                    pFrame->statusBar()->showMessage(QString::fromLatin1(kKeptElsewhere).arg(DisplayPath(file)));
+                    pFrame->statusBar()->showMessage(
+                        QString::fromLatin1(kKeptElsewhere).arg(DisplayPath(file.left(file.lastIndexOf('/') + 1))));
             m_bLastWriteFailed = false;
             return true;
         }
