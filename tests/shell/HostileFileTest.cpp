@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -343,6 +345,48 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
         QVERIFY(Doc().IsModified());
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
+    }
+
+    void saveInPlaceKilledHalfWayIsOfferedAtTheNextOpen()
+    {
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
+        const QByteArray old(8 << 20, 'o');
+        const QString strPath = m_pShell->Write(QStringLiteral("locked/big.asm"), old);
+        QVERIFY(ChangeMode(strPath, 0666));
+        QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
+        const QByteArray path = QFile::encodeName(strPath);
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            // A save killed once its first new byte is in the file.
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                std::thread watcher([&path] {
+                    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                    char first = 'o';
+                    while (fd >= 0 && ::pread(fd, &first, 1, 0) == 1 && first == 'o')
+                        ;
+                    ::kill(::getpid(), SIGKILL);
+                });
+                QString strReason;
+                WriteFileWhole(path, QByteArray(8 << 20, 'n'), strReason);
+                ::_exit(3);
+            }
+            int nStatus = 0;
+            QCOMPARE(::waitpid(pid, &nStatus, 0), pid);
+            QVERIFY(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL);
+            QVERIFY(CShellFixture::Read(strPath).startsWith('n'));
+            Prompts().m_FileNames = {strPath};
+            Prompts().m_Answers = {EPromptAnswer::Yes};
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        }
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("A save of big.asm was cut short, and the file may be incomplete. "
+                                                         "Restore it as it was before that save?")}));
+        QVERIFY(m_pShell->Edit().GetTextBytes() == old);
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Entries(m_pState->filePath(QStringLiteral("quorvel/in-place"))), QStringList());
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("big.asm")}));
     }
 
     void writableFileInAReadOnlyFolderIsWrittenInPlace()
