@@ -180,13 +180,18 @@ struct CRecoveryKeeper::SFoundCopy
 
 namespace
 {
-using SFoundCopy = CRecoveryKeeper::SFoundCopy;
+// This window's mark: the process, when it began, and which of its windows.
+QByteArray WindowMark()
+{
+    static int s_nWindows = 0;
+    return QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+           QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36) + '-' + QByteArray::number(++s_nWindows);
 }
+} // namespace
 
 CRecoveryKeeper::CRecoveryKeeper(CDocument& document, CEditView& edit)
     : m_Document(document), m_Edit(edit),
-      m_Owner(QByteArray::number(QCoreApplication::applicationPid()) + '-' +
-              QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36))
+      m_Owner(WindowMark())
 {
     m_Timer.setSingleShot(true);
     m_Timer.setInterval(kPauseMilliseconds);
