@@ -475,6 +475,38 @@ private slots:
         QCOMPARE(Prompts().m_Boxes[1].strText, QStringLiteral("Save changes to %1?").arg(strShown));
     }
 
+    void activationSaysTheFileIsGoneOrAFolderNow_data()
+    {
+        QTest::addColumn<bool>("bFolder");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by a folder") << true;
+    }
+    void activationSaysTheFileIsGoneOrAFolderNow()
+    {
+        QFETCH(bool, bFolder);
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        QVERIFY(QFile::remove(QFile::decodeName(path)));
+        if (bFolder)
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        Reactivate();
+        QCOMPARE(BoxTexts(), QStringList{bFolder ? QStringLiteral("prog.asm has been replaced by a folder by another program. "
+                                                                   "Your text is still here: save it under another name to keep it.")
+                                                 : QStringLiteral("prog.asm has been deleted or moved by another program. "
+                                                                   "Your text is still here: save it to keep it.")});
+        QCOMPARE(Prompts().m_Boxes[0].eButtons, EPromptButtons::Ok);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+        // Said once; a file back in its place is a change to reload again.
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        if (bFolder)
+            QVERIFY(QDir().rmdir(QFile::decodeName(path)));
+        ChangeOnDisk("theirs\n");
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+        QVERIFY(Prompts().m_Boxes[1].strText.startsWith(QStringLiteral("prog.asm has been changed by another program. Reload it?")));
+    }
+
     void activationWithTheFileUnchangedAsksNothing()
     {
         OpenNative(Native("prog.asm"), kClean);
@@ -523,7 +555,7 @@ private slots:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, strReason);
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QFile::decodeName(path) + QStringLiteral(": ") + strReason);
         QCOMPARE(Doc().GetNativePath(), Native("before.asm"));
         QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
         QVERIFY(!Doc().IsModified());

@@ -180,7 +180,7 @@ private slots:
         QVERIFY(!m_pShell->StartNative({"/dev/zero"}));
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
         QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Failed to open document."));
-        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("not a regular file (a character device)"));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("/dev/zero: not a regular file (a character device)"));
         QVERIFY(!m_pShell->Frame().isVisible());
     }
 
