@@ -11,8 +11,6 @@
 
 #include "NativeFile.h"
 
-#include "reader/TextReader.h"
-#include "sink/MessageSink.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,8 +25,8 @@ namespace
 SNativeFileInfo InfoOf(const struct stat& info)
 {
     SNativeFileInfo file;
-    file.identity.nDevice = static_cast<quint64>(info.st_dev);
-    file.identity.nInode = static_cast<quint64>(info.st_ino);
+    file.identity.nDevice = static_cast<std::uint64_t>(info.st_dev);
+    file.identity.nInode = static_cast<std::uint64_t>(info.st_ino);
     file.identity.nSize = static_cast<qint64>(info.st_size);
     file.identity.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
     file.identity.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
@@ -69,7 +67,7 @@ CNativeFile::~CNativeFile()
 bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
 {
     Close();
-    m_fd = ::OpenWithoutBlocking(nativePath.toStdString(), nError);
+    m_fd = OpenToRead(nativePath.toStdString(), nError);
     return m_fd >= 0;
 }
 

@@ -12,6 +12,8 @@
 // goes through their interfaces, so that a Windows build replaces these
 // files and nothing else.
 
+#include "files/FileAccess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,23 +25,6 @@ enum class ENativeKind
     regular,
     folder,
     special,    // a device, FIFO or socket
-};
-
-// Which file a path names and which version of it: a file replaced by
-// another (a new inode) or written again (a new size or time) differs.
-struct SFileIdentity
-{
-    quint64 nDevice = 0;
-    quint64 nInode = 0;
-    qint64 nSize = 0;
-    qint64 nModifiedSeconds = 0;
-    qint64 nModifiedNanoseconds = 0;
-    bool operator==(const SFileIdentity& other) const
-    {
-        return nDevice == other.nDevice && nInode == other.nInode && nSize == other.nSize &&
-               nModifiedSeconds == other.nModifiedSeconds && nModifiedNanoseconds == other.nModifiedNanoseconds;
-    }
-    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
 };
 
 // What a path names now: the identity of the file and its kind.

@@ -1,37 +1,16 @@
 #include "TextReader.h"
 
-#include "sink/MessageSink.h"
+#include "files/FileAccess.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#include "sink/WidePath.h"
+#include <io.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
-#endif
-
-#ifndef _WIN32
-int OpenWithoutBlocking(const std::string& strPath, int& nError)
-{
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        nError = errno;
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        nError = errno;
-    else if (S_ISDIR(info.st_mode))
-        nError = EISDIR;
-    else
-        return fd;
-    ::close(fd);
-    return -1;
-}
 #endif
 
 namespace
@@ -55,21 +34,21 @@ std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit,
 {
 #ifdef _WIN32
     // Opened as bytes: the line ends are translated in Fill, as on POSIX.
-    const std::wstring strWide = WidePath(strPath);
-    struct _stat64 info;
-    // A folder cannot be opened at all on Windows; it is named as such
-    // rather than refused with "Permission denied".
-    if (_wstat64(strWide.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR)
+    int nError = 0;
+    const int fd = OpenToRead(strPath, nError);
+    if (fd < 0)
     {
-        strReason = std::strerror(EISDIR);
+        strReason = FileErrorReason(nError);
         return nullptr;
     }
-    std::FILE* pFile = _wfopen(strWide.c_str(), L"rb");
+    std::FILE* pFile = _fdopen(fd, "rb");
     if (pFile == nullptr)
     {
         strReason = std::strerror(errno);
+        _close(fd);
         return nullptr;
     }
+    struct _stat64 info;
     // Devices (NUL, CON, COM1) and pipes are refused as on POSIX.
     if (_fstat64(_fileno(pFile), &info) != 0)
         strReason = std::strerror(errno);
@@ -89,10 +68,10 @@ std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit,
         return nullptr;
     }
     int nError = 0;
-    const int fd = OpenWithoutBlocking(strPath, nError);
+    const int fd = OpenToRead(strPath, nError);
     if (fd < 0)
     {
-        strReason = std::strerror(nError);
+        strReason = FileErrorReason(nError);
         return nullptr;
     }
     // Checked again on what was opened, which may differ from what was
