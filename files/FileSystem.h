@@ -75,6 +75,9 @@ bool RemoveFile(const std::string& strPath, int& nError);
 // held by nKeptLock (-1: none) until it is removed or put back.
 bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError);
+// Where ReplaceKeepingOld keeps the old file, known before the call so
+// that a stop meanwhile can remove it.
+std::string KeptName(const std::string& strTemporary);
 // Puts the kept old file back in the target's place, the new one going.
 bool PutBack(const std::string& strKept, const std::string& strTarget, int& nError);
 

@@ -343,6 +343,11 @@ bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTa
     return false;
 }
 
+std::string KeptName(const std::string& strTemporary)
+{
+    return strTemporary;
+}
+
 bool PutBack(const std::string& strKept, const std::string& strTarget, int& nError)
 {
 #ifdef RENAME_EXCHANGE

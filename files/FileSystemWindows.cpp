@@ -351,39 +351,33 @@ bool RemoveFile(const std::string& strPath, int& nError)
     return false;
 }
 
-// ReplaceFileW keeps the old file under a backup name of the temporary's
-// pattern; where it cannot be used (a new target), MoveFileExW replaces.
+// MoveFileExW replaces the file in one step; a second name made first
+// (where the file system has them) keeps the old file.
 bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError)
 {
     strKept.clear();
     nKeptLock = -1;
-    if (bExists)
-    {
-        const std::string strOld = strTemporary + "o";
-        if (ReplaceFileW(WidePath(strTarget).c_str(), WidePath(strTemporary).c_str(), WidePath(strOld).c_str(),
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        {
-            strKept = strOld;
-            return true;
-        }
-        const DWORD nCode = GetLastError();
-        if (nCode != ERROR_UNABLE_TO_MOVE_REPLACEMENT && nCode != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
-            nCode != ERROR_CALL_NOT_IMPLEMENTED && nCode != ERROR_INVALID_PARAMETER)
-        {
-            nError = RefusalFor(strTarget, nCode);
-            // Replacing a file that is open elsewhere is refused as access denied.
-            if (nError == EACCES)
-                nError = kOpenElsewhere;
-            return false;
-        }
-    }
+    const std::string strOld = KeptName(strTemporary);
+    const bool bLinked = bExists && CreateHardLinkW(WidePath(strOld).c_str(), WidePath(strTarget).c_str(), nullptr);
     if (MoveFileExW(WidePath(strTemporary).c_str(), WidePath(strTarget).c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        if (bLinked)
+            strKept = strOld;
         return true;
+    }
     nError = RefusalFor(strTarget, GetLastError());
+    // Replacing a file that is open elsewhere is refused as access denied.
     if (nError == EACCES && bExists)
         nError = kOpenElsewhere;
+    if (bLinked)
+        DeleteFileW(WidePath(strOld).c_str());
     return false;
+}
+
+std::string KeptName(const std::string& strTemporary)
+{
+    return strTemporary + "o";
 }
 
 bool PutBack(const std::string& strKept, const std::string& strTarget, int& nError)

@@ -476,14 +476,28 @@ bool CReplacingFile::Replace()
         return false;
     if (!m_bInPlace)
     {
+        if (m_strTemporary.empty())
+            return Fail(EIO);
+        // A slot names the old file from before it is kept, so that a stop
+        // at any moment removes it.
+        const std::string strKeptName = m_bExists ? NSystem::KeptName(m_strTemporary) : std::string();
+        int nKeptSlot = !strKeptName.empty() && strKeptName != m_strTemporary ? TakeSlot(strKeptName) : -1;
         int nError = 0;
-        if (m_strTemporary.empty() || !NSystem::ReplaceKeepingOld(m_strTemporary, m_strTarget, m_bExists, m_strKept,
-                                                                  m_nKeptLock, nError))
+        if (!NSystem::ReplaceKeepingOld(m_strTemporary, m_strTarget, m_bExists, m_strKept, m_nKeptLock, nError))
+        {
+            GiveBackSlot(nKeptSlot);
             return Fail(nError != 0 ? nError : EIO);
-        // The slot now names the old file, if kept under another name.
-        GiveBackSlot(m_nSlot);
-        if (!m_strKept.empty())
-            m_nSlot = TakeSlot(m_strKept);
+        }
+        if (m_strKept.empty())
+        {
+            GiveBackSlot(m_nSlot);
+            GiveBackSlot(nKeptSlot);
+        }
+        else if (m_strKept != m_strTemporary)
+        {
+            GiveBackSlot(m_nSlot);
+            m_nSlot = nKeptSlot;
+        }
         m_strTemporary.clear();
     }
     m_bReplaced = true;
