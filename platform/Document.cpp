@@ -15,6 +15,7 @@ const char kFailedToSave[] = "Failed to save document.";
 const char kUntitled[] = "Untitled";
 const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
+const char kAskToOverwriteElsewhere[] = "%1 has been changed by another program: it now leads to %2. Overwrite %2?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
 const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
@@ -96,6 +97,14 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
     if (!info)
         return std::nullopt;
     return info->identity;
+}
+
+std::optional<QByteArray> ResolvedTarget(const QByteArray& nativePath)
+{
+    const std::optional<std::string> resolved = ResolvedPath(nativePath.toStdString());
+    if (!resolved)
+        return std::nullopt;
+    return QByteArray::fromStdString(*resolved);
 }
 
 QByteArray AbsoluteNativePath(const QByteArray& nativePath)
@@ -195,6 +204,7 @@ bool CDocument::OnNewDocument()
     m_NativePath.clear();
     m_strPathName.clear();
     m_LoadedIdentity.reset();
+    m_LoadedTarget.reset();
     m_AskedIdentity.reset();
     SetModifiedFlag(false);
     SetTitle(QString::fromLatin1(kUntitled));
@@ -256,6 +266,7 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     }
     // Taken before the read: a change made while it ran counts as a change.
     m_LoadedIdentity = identity;
+    m_LoadedTarget = ResolvedTarget(nativePath);
     m_AskedIdentity.reset();
     SetModifiedFlag(false);
     return true;
@@ -333,6 +344,7 @@ bool CDocument::DoSave(const QByteArray& nativePath, bool bReplace)
 void CDocument::RecordIdentity()
 {
     m_LoadedIdentity = FileIdentityOf(m_NativePath);
+    m_LoadedTarget = ResolvedTarget(m_NativePath);
     m_AskedIdentity.reset();
 }
 
@@ -346,6 +358,11 @@ bool CDocument::ConfirmOverwriteChanged()
     SMessageBox box;
     box.strCaption = QApplication::applicationName();
     box.strText = QString::fromLatin1(kAskToOverwrite).arg(m_strTitle);
+    // A link put in the file's place would have the save write into
+    // another file: the question names it.
+    const std::optional<QByteArray> target = ResolvedTarget(m_NativePath);
+    if (target && m_LoadedTarget && *target != *m_LoadedTarget)
+        box.strText = QString::fromLatin1(kAskToOverwriteElsewhere).arg(m_strTitle, DisplayPath(*target));
     box.eIcon = EPromptIcon::Warning;
     box.eButtons = EPromptButtons::YesNo;
     box.eDefault = EPromptAnswer::No;

@@ -52,6 +52,10 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
 // The path made absolute against the working folder, "." and ".." taken
 // out, without asking the system whether it exists.
 QByteArray AbsoluteNativePath(const QByteArray& nativePath);
+
+// The absolute path a path leads to, every link followed; nothing when it
+// leads nowhere.
+std::optional<QByteArray> ResolvedTarget(const QByteArray& nativePath);
 // A path as the user reads it; lossy where the name is not UTF-8.
 QString DisplayPath(const QByteArray& nativePath);
 // The native path a dialog's QString stands for. A name the system gave as
@@ -100,8 +104,6 @@ public:
     // When the window becomes active again: if another program changed the
     // file, offers to load it again, once for each change.
     void CheckFileChangedOnDisk();
-    // The file's identity when it was loaded or last saved.
-    const std::optional<SFileIdentity>& LoadedIdentity() const { return m_LoadedIdentity; }
 
     virtual void DeleteContents() {}
     // Fills or takes the archive's bytes; false when it refused the load
@@ -142,6 +144,8 @@ private:
     // changes on disk waits until it is over.
     int m_nBusy = 0;
     std::optional<SFileIdentity> m_LoadedIdentity;
+    // Where the path led then, every link followed.
+    std::optional<QByteArray> m_LoadedTarget;
     // The version on disk the user was last asked about.
     std::optional<SFileIdentity> m_AskedIdentity;
     QByteArray m_NativePath;
