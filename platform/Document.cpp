@@ -3,6 +3,7 @@
 #include "FileWriter.h"
 #include "NativeFile.h"
 #include "Prompts.h"
+#include "files/FilePath.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,12 +47,6 @@ bool Exists(const QByteArray& nativePath)
 {
     int nError = 0;
     return NativeFileInfo(nativePath, nError).has_value();
-}
-
-// The last part of a path, after its last "/".
-QByteArray FileNameOf(const QByteArray& nativePath)
-{
-    return nativePath.mid(nativePath.lastIndexOf('/') + 1);
 }
 
 // The entries of a folder whose names read as strName; strName holds a
@@ -109,23 +104,7 @@ std::optional<QByteArray> ResolvedTarget(const QByteArray& nativePath)
 
 QByteArray AbsoluteNativePath(const QByteArray& nativePath)
 {
-    QByteArray path = nativePath;
-    if (!path.startsWith('/'))
-        path = WorkingFolder() + '/' + path;
-    QList<QByteArray> parts;
-    for (const QByteArray& part : path.split('/'))
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-        {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts << part;
-    }
-    return '/' + parts.join('/');
+    return QByteArray::fromStdString(AbsolutePath(nativePath.toStdString(), WorkingFolder().toStdString()));
 }
 
 QString DisplayPath(const QByteArray& nativePath)
@@ -181,7 +160,7 @@ void CDocument::SetPathName(const QByteArray& nativePath)
 {
     m_NativePath = AbsoluteNativePath(nativePath);
     m_strPathName = DisplayPath(m_NativePath);
-    SetTitle(DisplayPath(FileNameOf(m_NativePath)));
+    SetTitle(DisplayPath(QByteArray::fromStdString(FileNameOf(m_NativePath.toStdString()))));
 }
 
 void CDocument::SetTitle(const QString& strTitle)
