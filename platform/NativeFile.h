@@ -7,8 +7,8 @@
 // are the system's error numbers (errno values).
 //
 // NativeFile.cpp is the POSIX implementation. It is one of the few files
-// of the window that call the system itself (with FileWriter.cpp,
-// StateFolder.cpp, Signals.cpp and KeyboardLocks.cpp); every other file
+// of the window that call the system itself (with StateFolder.cpp,
+// Signals.cpp and KeyboardLocks.cpp; writes go through files/); every other file
 // goes through their interfaces, so that a Windows build replaces these
 // files and nothing else.
 
