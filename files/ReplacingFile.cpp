@@ -155,6 +155,10 @@ CReplacingFile::~CReplacingFile()
     if (!m_bSettled && (m_bReplaced || m_bInPlace))
         Restore();
     Discard();
+    int nError = 0;
+    if (m_nKeptLock >= 0)
+        NSystem::Close(m_nKeptLock, nError);
+    GiveBackSlot(m_nSlot);
 }
 
 bool CReplacingFile::Fail(int nError)
@@ -580,6 +584,8 @@ void CReplacingFile::Discard()
     if (!m_strTemporary.empty())
         NSystem::RemoveFile(m_strTemporary.c_str());
     m_strTemporary.clear();
+    if (m_strKept.empty())
+        GiveBackSlot(m_nSlot);
     if (!m_bReplaced && !m_strBackup.empty())
     {
         NSystem::RemoveFile(m_strBackup.c_str());
@@ -611,7 +617,9 @@ bool ReplaceFileWhole(const std::string& strPath, const char* pData, std::size_t
 {
     CReplacingFile file(strPath, options);
     bOpened = false;
-    if (!file.Check() || !file.CheckMayWrite() || !file.Create())
+    if (file.Check() && file.CheckMayWrite())
+        RemoveStaleTemporaries({file.Target()});
+    if (file.Failed() || !file.Create())
     {
         strReason = file.Reason();
         bOpened = file.Opened();
