@@ -5,6 +5,42 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace
+{
+std::optional<SFileStatus> StatusFrom(const NSystem::SLook& look)
+{
+    SFileStatus status;
+    status.identity = look.identity;
+    status.bRegular = look.bRegular;
+    status.bFolder = look.bFolder;
+    status.nMode = look.nMode;
+    return status;
+}
+} // namespace
+
+std::optional<SFileStatus> StatusOf(const std::string& strPath, int& nError)
+{
+    NSystem::SLook look;
+    const int nLookError = NSystem::Look(strPath, look);
+    if (nLookError != 0 || !look.bExists)
+    {
+        nError = nLookError != 0 ? nLookError : ENOENT;
+        return std::nullopt;
+    }
+    return StatusFrom(look);
+}
+
+std::optional<SFileStatus> StatusOfOpen(int fd, int& nError)
+{
+    NSystem::SLook look;
+    if (const int nLookError = NSystem::LookOpen(fd, look))
+    {
+        nError = nLookError;
+        return std::nullopt;
+    }
+    return StatusFrom(look);
+}
+
 std::optional<SFileIdentity> IdentityOf(const std::string& strPath)
 {
     NSystem::SLook look;

@@ -28,6 +28,22 @@ struct SFileIdentity
     bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
 };
 
+// What a path or an open file names now: its identity and its kind.
+struct SFileStatus
+{
+    SFileIdentity identity;
+    bool bRegular = false;
+    bool bFolder = false;
+    unsigned nMode = 0;     // the system's type and permission bits
+};
+
+// The file a path names, links followed; nothing (and the reason in
+// nError) when there is none or it cannot be looked at.
+std::optional<SFileStatus> StatusOf(const std::string& strPath, int& nError);
+// The same for an open file, which may differ from what its path named a
+// moment before.
+std::optional<SFileStatus> StatusOfOpen(int fd, int& nError);
+
 // The file a path names, links followed; nothing when there is none.
 std::optional<SFileIdentity> IdentityOf(const std::string& strPath);
 
