@@ -47,7 +47,8 @@ std::vector<std::string> AssembleOld(const CTempDir& dir)
 
 int AssembleUnderStrace(const CTempDir& dir, const std::string& strInject, std::string& strOutput)
 {
-    return RunCommand("cd '" + dir.Path() + "' && strace -f -o /dev/null " + strInject + " " QUORVEL_CLI
+    // LeakSanitizer cannot run under ptrace (a sanitizer build).
+    return RunCommand("cd '" + dir.Path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null " + strInject + " " QUORVEL_CLI
                       " assemble prog.asm 2>&1",
                       strOutput);
 }
