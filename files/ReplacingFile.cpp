@@ -184,7 +184,11 @@ bool CReplacingFile::Check()
     m_strReason.clear();
     m_nError = 0;
     int nError = 0;
-    if (!NSystem::FollowLinks(m_strPath, m_strTarget, nError))
+    // A file of the program's own is never written through a link: the
+    // link itself is replaced.
+    if (m_Options.bPrivate)
+        m_strTarget = m_strPath;
+    else if (!NSystem::FollowLinks(m_strPath, m_strTarget, nError))
         return Fail(nError);
     NSystem::SLook look;
     if ((nError = NSystem::Look(m_strTarget, look)) != 0)

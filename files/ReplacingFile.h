@@ -36,7 +36,8 @@ struct SReplaceOptions
     bool bText = false;
     // Flushed to the disk before it takes the old file's place.
     bool bSync = false;
-    // Mode 0600 and nothing taken from an old file; never written in place.
+    // Mode 0600 and nothing taken from an old file; never written in place
+    // nor through a link (a link in its place is replaced).
     bool bPrivate = false;
     // For a write in place: the path of the backup of the old bytes, given
     // the file's resolved path and the try (0, then 1, 2, ... while the

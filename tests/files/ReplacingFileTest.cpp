@@ -141,6 +141,24 @@ TEST(ReplacingFile, FileWithASecondNameIsWrittenInPlaceAndBothNamesSeeIt)
     EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
 }
 
+TEST(ReplacingFile, PrivateFileReplacesALinkInsteadOfWritingThroughIt)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("victim"), "victim\n");
+    ASSERT_EQ(::symlink("victim", dir.File("copy").c_str()), 0);
+    SReplaceOptions options;
+    options.bPrivate = true;
+    std::string strReason;
+    bool bOpened = false;
+    ASSERT_TRUE(ReplaceFileWhole(dir.File("copy"), "mine\n", 5, options, strReason, bOpened)) << strReason;
+    EXPECT_EQ(ReadFileBytes(dir.File("victim")), "victim\n");
+    struct stat info;
+    ASSERT_EQ(::lstat(dir.File("copy").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFileBytes(dir.File("copy")), "mine\n");
+}
+
 TEST(ReplacingFile, ExtendedAttributesAndModeAreKept)
 {
     CTempDir dir;
