@@ -13,6 +13,7 @@ std::optional<SFileStatus> StatusFrom(const NSystem::SLook& look)
     status.identity = look.identity;
     status.bRegular = look.bRegular;
     status.bFolder = look.bFolder;
+    status.bPipe = look.bPipe;
     status.nMode = look.nMode;
     return status;
 }

@@ -5,6 +5,7 @@
 // used. Paths are UTF-8 on Windows and the system's bytes on POSIX.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,8 @@ struct SFileStatus
     SFileIdentity identity;
     bool bRegular = false;
     bool bFolder = false;
+    // A FIFO (a named or unnamed pipe) on POSIX; Windows reports none.
+    bool bPipe = false;
     unsigned nMode = 0;     // the system's type and permission bits
 };
 
@@ -73,3 +76,9 @@ std::string NotRegularFileReason(unsigned nMode);
 // descriptor, still non-blocking on POSIX, in binary mode on Windows, or -1
 // with the reason in nError.
 int OpenToRead(const std::string& strPath, int& nError);
+// A descriptor of OpenToRead as a stream of bytes that waits for them
+// (a pipe's reads block again); null with errno when none can be made.
+// The stream owns the descriptor from then on.
+std::FILE* ReadingStream(int fd);
+// Closes a descriptor that did not become a stream.
+void CloseDescriptor(int fd);

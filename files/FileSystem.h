@@ -17,6 +17,7 @@ struct SLook
     bool bExists = false;
     bool bRegular = false;
     bool bFolder = false;
+    bool bPipe = false;
     unsigned nMode = 0;     // the type and permission bits
     SFileIdentity identity;
     long long nOwner = -1;

@@ -22,6 +22,7 @@ void Fill(const struct stat& info, SLook& look)
     look.bExists = true;
     look.bRegular = S_ISREG(info.st_mode);
     look.bFolder = S_ISDIR(info.st_mode);
+    look.bPipe = S_ISFIFO(info.st_mode);
     look.nMode = static_cast<unsigned>(info.st_mode);
     look.identity.nDevice = static_cast<std::uint64_t>(info.st_dev);
     look.identity.nInode = static_cast<std::uint64_t>(info.st_ino);
@@ -426,4 +427,17 @@ int OpenToRead(const std::string& strPath, int& nError)
         return fd;
     ::close(fd);
     return -1;
+}
+
+std::FILE* ReadingStream(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return ::fdopen(fd, "rb");
+}
+
+void CloseDescriptor(int fd)
+{
+    ::close(fd);
 }

@@ -66,9 +66,22 @@ int RefusalFor(const std::string& strPath, DWORD nCode)
 
 void FillFromHandle(HANDLE hFile, SLook& look)
 {
+    look.bExists = true;
+    // A device (NUL, CON, COM1) or a pipe has no file information; a pipe
+    // is not read as a source here (pipes are POSIX's), so it is no bPipe.
+    const DWORD nType = GetFileType(hFile);
+    if (nType != FILE_TYPE_DISK)
+    {
+        look.nMode = nType == FILE_TYPE_PIPE ? _S_IFIFO : _S_IFCHR;
+        return;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(hFile, &info))
+    {
+        look.bRegular = true;
+        look.nMode = _S_IFREG;
         return;
+    }
     look.identity.nDevice = info.dwVolumeSerialNumber;
     look.identity.nInode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     look.identity.nSize = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -78,9 +91,8 @@ void FillFromHandle(HANDLE hFile, SLook& look)
     look.identity.nModifiedNanoseconds = static_cast<std::int64_t>(nTime % 10000000u) * 100;
     look.nLinks = info.nNumberOfLinks;
     look.bFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    look.nMode = look.bFolder ? _S_IFDIR : (GetFileType(hFile) == FILE_TYPE_DISK ? _S_IFREG : _S_IFCHR);
-    look.bRegular = (look.nMode & _S_IFMT) == _S_IFREG;
-    look.bExists = true;
+    look.nMode = look.bFolder ? _S_IFDIR : _S_IFREG;
+    look.bRegular = !look.bFolder;
 }
 } // namespace
 
@@ -120,7 +132,7 @@ int LookOpen(int fd, SLook& look)
     if (hFile == INVALID_HANDLE_VALUE)
         return EBADF;
     FillFromHandle(hFile, look);
-    return look.bExists ? 0 : EIO;
+    return 0;
 }
 
 int CheckFolder(const std::string&)
@@ -441,4 +453,14 @@ int OpenToRead(const std::string& strPath, int& nError)
         nError = EMFILE;
     }
     return fd;
+}
+
+std::FILE* ReadingStream(int fd)
+{
+    return _fdopen(fd, "rb");
+}
+
+void CloseDescriptor(int fd)
+{
+    _close(fd);
 }
