@@ -14,7 +14,6 @@ cd "$source_dir" || exit 2
 # The files that may call the system, and what each wraps.
 posix_files='
 platform/NativeFile.cpp
-platform/FileWriter.cpp
 platform/Signals.cpp
 platform/StateFolder.cpp
 '
