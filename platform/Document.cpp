@@ -20,6 +20,7 @@ const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
 const char kAskToOverwriteElsewhere[] = "%1 has been changed by another program: it now leads to %2. Overwrite %2?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
+const char kAskToReloadElsewhere[] = "%1 has been changed by another program: it now leads to %2. Load %2?";
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
 const char kFileGone[] = "%1 has been deleted or moved by another program. Your text is still here: save it to keep it.";
 const char kFileIsFolder[] =
@@ -407,12 +408,18 @@ void CDocument::CheckFileChangedOnDisk()
     SMessageBox box;
     box.strCaption = QApplication::applicationName();
     box.strText = QString::fromLatin1(kAskToReload).arg(m_strTitle);
+    // A link put in the file's place would load another file, and later
+    // saves would write into it: the question names it, and No is the default.
+    const std::optional<QByteArray> target = ResolvedTarget(m_NativePath);
+    const bool bElsewhere = target && m_LoadedTarget && *target != *m_LoadedTarget;
+    if (bElsewhere)
+        box.strText = QString::fromLatin1(kAskToReloadElsewhere).arg(m_strTitle, DisplayPath(*target));
     if (IsModified())
         box.strText += QString::fromLatin1(kEditsWouldBeLost);
     box.eIcon = EPromptIcon::Question;
     box.eButtons = EPromptButtons::YesNo;
     // Edits are never thrown away by a key pressed in haste.
-    box.eDefault = IsModified() ? EPromptAnswer::No : EPromptAnswer::Yes;
+    box.eDefault = IsModified() || bElsewhere ? EPromptAnswer::No : EPromptAnswer::Yes;
     if (m_Prompts.MessageBox(m_pOwner, box) != EPromptAnswer::Yes)
         return;
     const QByteArray nativePath = m_NativePath;

@@ -406,6 +406,32 @@ private slots:
         QVERIFY(Doc().IsModified());
     }
 
+    // The same swap seen on coming back to the window: the reload question
+    // names the file a Yes would load, and No keeps the text.
+    void activationAfterALinkWasSwappedInNamesWhereItLeads()
+    {
+        QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("e3")));
+        const QByteArray path = Native("e3/p.asm");
+        const QByteArray victim = Native("victim.txt");
+        QVERIFY(WriteNative(victim, "victim\n"));
+        OpenNative(path, kClean);
+        QVERIFY(::unlink(path.constData()) == 0);
+        QVERIFY(::symlink("../victim.txt", path.constData()) == 0);
+        const QString strExpected = QStringLiteral("p.asm has been changed by another program: it now leads to %1. "
+                                                   "Load %1?")
+                                        .arg(QFileInfo(QFile::decodeName(victim)).canonicalFilePath());
+        Prompts().m_Answers = {EPromptAnswer::No};
+        Reactivate();
+        QCOMPARE(BoxTexts(), QStringList({strExpected}));
+        QCOMPARE(Prompts().m_Boxes[0].eDefault, EPromptAnswer::No);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+        // Save still asks before writing through the link.
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(!Doc().DoFileSave());
+        QCOMPARE(ReadNative(victim), QByteArray("victim\n"));
+    }
+
     void unchangedFileIsSavedWithoutAQuestion()
     {
         const QByteArray path = Native("prog.asm");
