@@ -14,28 +14,64 @@ const path = require('path');
 const childProcess = require('child_process');
 
 function runServer(args) {
+  // The module's memory, made here so that its current bytes can be seen
+  // after it grows (the module's own views of it are not kept up to date on
+  // this thread). 16 MiB to start, up to 2 GiB: the module's own limits.
+  const memory = new WebAssembly.Memory({ initial: 256, maximum: 32768, shared: true });
+  // Chunks of standard input not yet in the ring; the reading pauses while
+  // the ring is full and goes on as the server reads.
   const pending = [];
-  let module = null;
   let ended = false;
-  const hand = (chunk) => {
-    const pointer = module._malloc(chunk.length || 1);
-    module.HEAPU8.set(chunk, pointer);
-    module._QuorvelLspInput(pointer, chunk.length);
-    module._free(pointer);
+  let ring = 0;
+  let retry = null;
+  const pump = () => {
+    retry = null;
+    if (!ring) return;
+    const words = new Int32Array(memory.buffer);
+    const bytes = new Uint8Array(memory.buffer);
+    const capacity = words[ring / 4 + 3] >>> 0;
+    const data = ring + 16;
+    while (pending.length) {
+      const written = Atomics.load(words, ring / 4) >>> 0;
+      const read = Atomics.load(words, ring / 4 + 1) >>> 0;
+      const room = capacity - ((written - read) >>> 0);
+      if (room === 0) break;
+      const chunk = pending[0];
+      const at = written % capacity;
+      const count = Math.min(room, chunk.length, capacity - at);
+      bytes.set(chunk.subarray(0, count), data + at);
+      Atomics.store(words, ring / 4, (written + count) | 0);
+      Atomics.notify(words, ring / 4);
+      if (count === chunk.length) pending.shift();
+      else pending[0] = chunk.subarray(count);
+    }
+    if (pending.length) {
+      process.stdin.pause();
+      retry = setTimeout(pump, 1);
+      return;
+    }
+    process.stdin.resume();
+    if (ended) {
+      Atomics.store(words, ring / 4 + 2, 1);
+      Atomics.notify(words, ring / 4);
+    }
   };
-  process.stdin.on('data', (chunk) => (module ? hand(chunk) : pending.push(chunk)));
+  process.stdin.on('data', (chunk) => {
+    pending.push(chunk);
+    if (!retry) pump();
+  });
   process.stdin.on('end', () => {
     ended = true;
-    if (module) hand(Buffer.alloc(0));
+    if (!retry) pump();
   });
   const { loadModule } = require('./quorvel-cli.js');
   loadModule('quorvel-lsp-core', {
     arguments: args && args.length ? args : ['lsp', '--stdio'],
+    wasmMemory: memory,
     onExit: (status) => process.exit(status),
   }).then((instance) => {
-    module = instance;
-    for (const chunk of pending) hand(chunk);
-    if (ended) hand(Buffer.alloc(0));
+    ring = instance._QuorvelLspInputRing();
+    pump();
   }, (error) => {
     process.stderr.write(`quorvel-cli lsp: ${error && error.message ? error.message : error}\n`);
     process.exit(70);
