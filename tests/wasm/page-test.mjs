@@ -14,7 +14,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'web/package.json'));
 const { chromium } = require('playwright-core');
-const [nativeCli, work, screenshot] = process.argv.slice(2);
+const [nativeCli, work, screenshot] = process.argv.slice(2).map((arg) => path.resolve(arg));
 fs.mkdirSync(work, { recursive: true });
 
 let failures = 0;
