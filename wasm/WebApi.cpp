@@ -28,7 +28,40 @@ public:
 protected:
     void AppendMessage(int nLine, const std::string& strText) override
     {
-        m_Messages.push_back({{"line", nLine}, {"text", strText}});
+        nlohmann::json message = {{"line", nLine}, {"text", strText}};
+        // A text that is not all UTF-8 also comes as its bytes, so that the
+        // page can show each stray byte as the window does.
+        if (!IsUtf8(strText))
+            message["bytes"] = std::vector<unsigned char>(strText.begin(), strText.end());
+        m_Messages.push_back(std::move(message));
+    }
+
+private:
+    // The window's rule: shortest forms only, no surrogates, up to U+10FFFF.
+    static bool IsUtf8(const std::string& strText)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(strText.data());
+        const std::size_t nLength = strText.size();
+        for (std::size_t i = 0; i < nLength;)
+        {
+            const unsigned c = p[i];
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            const std::size_t nSequence = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+            if (nSequence == 0 || nLength - i < nSequence)
+                return false;
+            for (std::size_t k = 1; k < nSequence; ++k)
+                if ((p[i + k] & 0xC0) != 0x80)
+                    return false;
+            if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0) ||
+                (c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90))
+                return false;
+            i += nSequence;
+        }
+        return true;
     }
 };
 
@@ -40,8 +73,8 @@ char* Result(const CPageTarget& target, int nResult)
         result["failedPath"] = target.m_strFailedPath;
         result["failureReason"] = target.m_strFailureReason;
     }
-    // Messages quote the user's bytes, which need not be UTF-8: those that
-    // are not become U+FFFD, as the window shows them.
+    // Messages quote the user's bytes, which need not be UTF-8: in "text"
+    // those become U+FFFD ("bytes" has them as they are).
     const std::string strText = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     char* pszText = static_cast<char*>(std::malloc(strText.size() + 1));
     if (pszText != nullptr)

@@ -167,6 +167,32 @@ try {
   const converted = native(['convert2', 'rows.bin'], dir);
   check('F5 on rows with errors lists the native messages', convertRows.join('\n') + '\n' === converted.out,
     JSON.stringify(convertRows));
+
+  // A file that is not UTF-8, with a NUL, CR LF and a lone CR: the same
+  // bytes reach the assembler, and each stray byte shows as the window
+  // shows it.
+  const strange = Buffer.from('.ORIG x3000\r\n.STRINGZ "a\0b\xff"\r\n\xfe\xc0 BAD\rADD\n.END\n', 'latin1');
+  fs.writeFileSync(path.join(dir, 'strange.asm'), strange);
+  await page.setInputFiles('#open-file', path.join(dir, 'strange.asm'));
+  await page.waitForFunction(() => document.title.startsWith('strange.asm'));
+  await page.keyboard.press('F7');
+  await page.waitForSelector('body[data-translated="5"]');
+  const strangeRows = await page.$$eval('#messages .row', (elements) => elements.map((e) =>
+    [...e.childNodes].map((n) => (n.nodeType === 3 ? n.textContent : `[${n.textContent}]`)).join('')));
+  const strangeNative = native(['assemble', 'strange.asm'], dir);
+  const shown = strangeNative.out.replace(/[\x80-\xff]/g, (c) => `[x${c.charCodeAt(0).toString(16).toUpperCase()}]`);
+  check('bytes that are not UTF-8: the native messages, each stray byte boxed', strangeRows.join('\n') + '\n' === shown,
+    JSON.stringify(strangeRows) + ' ' + JSON.stringify(shown));
+  fs.writeFileSync(path.join(dir, 'strings.asm'), Buffer.from('.ORIG x3000\r\n.STRINGZ "a\0b\xff\r"\r\n.END\n', 'latin1'));
+  await page.setInputFiles('#open-file', path.join(dir, 'strings.asm'));
+  await page.waitForFunction(() => document.title.startsWith('strings.asm'));
+  await page.keyboard.press('F7');
+  await page.waitForSelector('body[data-translated="6"]');
+  const stringsNative = native(['assemble', 'strings.asm'], dir);
+  const [stringsObj] = await Promise.all([page.waitForEvent('download'), page.click('#download-obj')]);
+  await stringsObj.saveAs(path.join(work, 'strings.obj'));
+  check('a string of such bytes: the native .obj', stringsNative.status === 0 &&
+    fs.readFileSync(path.join(work, 'strings.obj')).equals(fs.readFileSync(path.join(dir, 'strings.obj'))));
   check('nothing went wrong in the page', pageErrors.length === 0, pageErrors.join('; '));
 } finally {
   await browser.close();

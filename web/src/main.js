@@ -30,34 +30,92 @@ const kOutputs = ['obj', 'bin', 'hex', 'sym', 'lst'];
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
 
-// The document's name and how its bytes became text: UTF-8, or, for a file
-// that is not valid UTF-8, one character per byte, so that Assemble is
-// given the very bytes the file held.
+// The document's name. Its text holds each byte of the file that is not
+// part of valid UTF-8 as one character of its own, U+DC00 plus the byte (as
+// the window does: no valid text holds those), shown as the byte's value
+// and given back as that byte, so that Assemble gets the file's very bytes.
 let documentName = 'untitled.asm';
-let byteText = false;
+const kEscapeBase = 0xdc00;
 
-function textBytes(text) {
-  if (!byteText) return encoder.encode(text);
-  const out = [];
-  for (const ch of text) {
-    const code = ch.codePointAt(0);
-    if (code < 0x100) out.push(code);
-    else out.push(...encoder.encode(ch));
-  }
-  return Uint8Array.from(out);
+// The length of the valid UTF-8 sequence at bytes[i], or 0.
+function sequenceLength(bytes, i) {
+  const c = bytes[i];
+  if (c < 0x80) return 1;
+  const n = c < 0xc2 ? 0 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : c < 0xf5 ? 4 : 0;
+  if (n === 0 || bytes.length - i < n) return 0;
+  for (let k = 1; k < n; ++k) if ((bytes[i + k] & 0xc0) !== 0x80) return 0;
+  const d = bytes[i + 1];
+  if ((c === 0xe0 && d < 0xa0) || (c === 0xed && d >= 0xa0) || (c === 0xf0 && d < 0x90) || (c === 0xf4 && d >= 0x90))
+    return 0;
+  return n;
 }
 
 function bytesText(bytes) {
-  try {
-    byteText = false;
-    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-  } catch (e) {
-    byteText = true;
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 4096)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
-    return text;
+  const decoder = new TextDecoder('utf-8');
+  let text = '';
+  let runStart = 0;
+  for (let i = 0; i < bytes.length;) {
+    const n = sequenceLength(bytes, i);
+    if (n) {
+      i += n;
+      continue;
+    }
+    text += decoder.decode(bytes.subarray(runStart, i)) + String.fromCharCode(kEscapeBase + bytes[i]);
+    runStart = ++i;
   }
+  return text + decoder.decode(bytes.subarray(runStart));
+}
+
+function textBytes(text) {
+  if (!/[\udc80-\udcff]/.test(text)) return encoder.encode(text);
+  const parts = [];
+  let runStart = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const code = text.charCodeAt(i);
+    if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        ++i;
+        continue;
+      }
+    }
+    if (code < kEscapeBase + 0x80 || code > kEscapeBase + 0xff) continue;
+    parts.push(encoder.encode(text.slice(runStart, i)), Uint8Array.of(code - kEscapeBase));
+    runStart = i + 1;
+  }
+  parts.push(encoder.encode(text.slice(runStart)));
+  const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+// A stray byte as the window draws it: its value, light on dark.
+function byteElement(byte) {
+  const element = document.createElement('span');
+  element.className = 'stray-byte';
+  element.textContent = `x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+  return element;
+}
+
+// A message's text as nodes: its UTF-8 as text, each stray byte boxed.
+function messageNodes(message) {
+  if (!message.bytes) return [document.createTextNode(message.text)];
+  const bytes = Uint8Array.from(message.bytes);
+  const text = bytesText(bytes);
+  const nodes = [];
+  let runStart = 0;
+  for (let i = 0; i <= text.length; ++i) {
+    const code = i < text.length ? text.charCodeAt(i) : -1;
+    if (code !== -1 && (code < kEscapeBase + 0x80 || code > kEscapeBase + 0xff)) continue;
+    if (i > runStart) nodes.push(document.createTextNode(text.slice(runStart, i)));
+    if (code !== -1) nodes.push(byteElement(code - kEscapeBase));
+    runStart = i + 1;
+  }
+  return nodes;
 }
 
 function baseOfName(name) {
@@ -127,7 +185,7 @@ const countPointer = core._malloc(4);
 function scanLine(text, from, builder) {
   if (text.length === 0 || text.length > kLongestColouredLine) return;
   const ascii = !/[^\x00-\x7f]/.test(text);
-  const bytes = ascii ? null : encoder.encode(text);
+  const bytes = ascii ? null : textBytes(text);
   const length = ascii ? text.length : bytes.length;
   if (length > scanBufferSize) {
     if (scanBuffer) core._free(scanBuffer);
@@ -145,7 +203,9 @@ function scanLine(text, from, builder) {
     let unit = 0;
     let byte = 0;
     for (const ch of text) {
-      const n = encoder.encode(ch).length;
+      const code = ch.codePointAt(0);
+      const n = code >= kEscapeBase + 0x80 && code <= kEscapeBase + 0xff ? 1
+        : code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
       for (let k = 0; k < n; ++k) unitAt[byte + k] = unit;
       byte += n;
       unit += ch.length;
@@ -311,7 +371,7 @@ function drawRows() {
       const row = document.createElement('div');
       row.setAttribute('role', 'option');
       row.dataset.index = i;
-      row.textContent = messages[i].text;
+      row.replaceChildren(...messageNodes(messages[i]));
       listRows.append(row);
     }
   }
@@ -464,6 +524,7 @@ function zip(files) {
 
 function openFile(file) {
   file.arrayBuffer().then((buffer) => {
+    // CR LF is one line end to the assembler, as to the editor.
     const text = bytesText(new Uint8Array(buffer)).replace(/\r\n/g, '\n');
     documentName = file.name;
     document.title = `${file.name} - Quorvel`;
@@ -485,7 +546,16 @@ const view = new EditorView({
       // The assembler ends lines at line feeds alone: a lone carriage
       // return is a character of its line, shown as such.
       EditorState.lineSeparator.of('\n'),
-      lineNumbers(), markerGutter, highlightActiveLineGutter(), highlightSpecialChars(),
+      lineNumbers(), markerGutter, highlightActiveLineGutter(),
+      highlightSpecialChars({ addSpecialChars: /[\udc80-\udcff]/,
+        render: (code, description, placeholder) => {
+          if (code >= kEscapeBase + 0x80 && code <= kEscapeBase + 0xff) return byteElement(code - kEscapeBase);
+          const element = document.createElement('span');
+          element.className = 'cm-specialChar';
+          element.textContent = placeholder;
+          element.title = description;
+          return element;
+        } }),
       history(), drawSelection(), highlightActiveLine(), highlightSelectionMatches(),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
       colouring, markerField, markerLines,
