@@ -3,7 +3,7 @@
 // and give the window's messages and the native build's output bytes; the
 // live check runs there too, a pause after typing. Lines are coloured on
 // this thread by the core's own scanner.
-import { EditorState, StateField, StateEffect, RangeSetBuilder, ChangeSet } from '@codemirror/state';
+import { EditorState, StateField, StateEffect, RangeSet, RangeSetBuilder, ChangeSet } from '@codemirror/state';
 import {
   EditorView, ViewPlugin, Decoration, keymap, lineNumbers, gutter, GutterMarker,
   highlightActiveLine, highlightActiveLineGutter, drawSelection, highlightSpecialChars,
@@ -254,35 +254,37 @@ class ErrorMarker extends GutterMarker {
     return element;
   }
 }
-// Line starts with the texts of their errors, as positions that move with
-// the user's edits.
-const markerField = StateField.define({
-  create: () => [],
-  update(markers, tr) {
-    for (const effect of tr.effects) if (effect.is(setMarkers)) return effect.value;
-    if (!tr.docChanged) return markers;
-    return markers.map((m) => ({ pos: tr.changes.mapPos(m.pos, -1), title: m.title }));
-  },
-});
-const markerLines = EditorView.decorations.compute([markerField], (state) => {
-  const builder = new RangeSetBuilder();
-  const seen = new Set();
-  const lines = state.field(markerField).map((m) => state.doc.lineAt(m.pos).from).sort((a, b) => a - b);
-  for (const from of lines) {
-    if (seen.has(from)) continue;
-    seen.add(from);
-    builder.add(from, from, Decoration.line({ class: 'error-line' }));
+// The lines with errors: their decorations and gutter markers, built once
+// from each list of markers (line starts and texts) and moved with the
+// user's edits (CodeMirror maps a set of ranges without visiting them all,
+// so that 100,000 errors cost a keystroke little).
+function buildMarkers(doc, markers) {
+  const byLine = new Map();
+  for (const marker of markers) {
+    const from = doc.lineAt(Math.min(marker.pos, doc.length)).from;
+    if (!byLine.has(from)) byLine.set(from, []);
+    byLine.get(from).push(marker.title);
   }
-  return builder.finish();
+  const lines = new RangeSetBuilder();
+  const gutterMarkers = new RangeSetBuilder();
+  for (const from of [...byLine.keys()].sort((x, y) => x - y)) {
+    lines.add(from, from, Decoration.line({ class: 'error-line' }));
+    gutterMarkers.add(from, from, new ErrorMarker(byLine.get(from).join('\n')));
+  }
+  return { lines: lines.finish(), gutter: gutterMarkers.finish() };
+}
+const markerField = StateField.define({
+  create: () => ({ lines: Decoration.none, gutter: RangeSet.empty }),
+  update(markers, tr) {
+    for (const effect of tr.effects) if (effect.is(setMarkers)) return buildMarkers(tr.state.doc, effect.value);
+    if (!tr.docChanged) return markers;
+    return { lines: markers.lines.map(tr.changes), gutter: markers.gutter.map(tr.changes) };
+  },
+  provide: (field) => EditorView.decorations.from(field, (markers) => markers.lines),
 });
 const markerGutter = gutter({
   class: 'error-gutter',
-  lineMarker(view, line) {
-    const titles = view.state.field(markerField)
-      .filter((m) => m.pos >= line.from && m.pos <= line.to).map((m) => m.title);
-    return titles.length ? new ErrorMarker(titles.join('\n')) : null;
-  },
-  lineMarkerChange: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(setMarkers))),
+  markers: (view) => view.state.field(markerField).gutter,
 });
 
 // Markers for messages about the text `sent`, moved through the edits
@@ -558,7 +560,7 @@ const view = new EditorView({
         } }),
       history(), drawSelection(), highlightActiveLine(), highlightSelectionMatches(),
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
-      colouring, markerField, markerLines,
+      colouring, markerField,
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
         if (checkChanges) checkChanges = checkChanges.compose(update.changes);
