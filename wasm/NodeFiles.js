@@ -5,7 +5,10 @@
 // the flag is passed on; as Node cannot make the file blocking again, a
 // read that finds no bytes yet waits a moment and tries again. A file that
 // is not a regular file (a pipe) is read at its current position, not at an
-// offset, which it would refuse.
+// offset, which it would refuse. Node makes the pipes of its standard
+// streams non-blocking; a write that finds one full waits a moment and
+// tries again, as a blocking write would wait, instead of failing (the
+// language server would take that for a client gone away).
 if (ENVIRONMENT_IS_NODE) {
   (function () {
     var nodeFs = require('fs');
@@ -26,6 +29,17 @@ if (ENVIRONMENT_IS_NODE) {
       for (;;) {
         try {
           return read.apply(this, arguments);
+        } catch (e) {
+          if (!(e instanceof FS.ErrnoError) || e.errno !== ERRNO_CODES.EAGAIN) throw e;
+          Atomics.wait(pause, 0, 0, 2);
+        }
+      }
+    };
+    var write = FS.write;
+    FS.write = function () {
+      for (;;) {
+        try {
+          return write.apply(this, arguments);
         } catch (e) {
           if (!(e instanceof FS.ErrnoError) || e.errno !== ERRNO_CODES.EAGAIN) throw e;
           Atomics.wait(pause, 0, 0, 2);
