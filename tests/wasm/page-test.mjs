@@ -191,6 +191,10 @@ try {
   const stringsNative = native(['assemble', 'strings.asm'], dir);
   const [stringsObj] = await Promise.all([page.waitForEvent('download'), page.click('#download-obj')]);
   await stringsObj.saveAs(path.join(work, 'strings.obj'));
+  const [savedSource] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
+  await savedSource.saveAs(path.join(work, 'saved.asm'));
+  check('Ctrl+S saves the opened file\'s very bytes (CR LF as LF)', savedSource.suggestedFilename() === 'strings.asm' &&
+    fs.readFileSync(path.join(work, 'saved.asm')).equals(Buffer.from('.ORIG x3000\n.STRINGZ "a\0b\xff\r"\n.END\n', 'latin1')));
   check('a string of such bytes: the native .obj', stringsNative.status === 0 &&
     fs.readFileSync(path.join(work, 'strings.obj')).equals(fs.readFileSync(path.join(dir, 'strings.obj'))));
   check('nothing went wrong in the page', pageErrors.length === 0, pageErrors.join('; '));

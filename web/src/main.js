@@ -578,6 +578,9 @@ $('assemble').addEventListener('click', commands.assemble);
 $('convert2').addEventListener('click', commands.convert2);
 $('convert16').addEventListener('click', commands.convert16);
 $('open').addEventListener('click', () => $('open-file').click());
+// The text as a file of its name, with the bytes it was opened with.
+const save = () => download(documentName, textBytes(view.state.doc.toString()));
+$('save').addEventListener('click', save);
 $('open-file').addEventListener('change', (event) => {
   if (event.target.files.length) openFile(event.target.files[0]);
   event.target.value = '';
@@ -594,9 +597,10 @@ window.addEventListener('keydown', (event) => {
   if (event.key in keys && !event.ctrlKey && !event.altKey && !event.metaKey) {
     event.preventDefault();
     keys[event.key]();
-  } else if (event.key === 'o' && (event.ctrlKey || event.metaKey) && !event.altKey) {
+  } else if ((event.key === 'o' || event.key === 's') && (event.ctrlKey || event.metaKey) && !event.altKey) {
     event.preventDefault();
-    $('open-file').click();
+    if (event.key === 'o') $('open-file').click();
+    else save();
   }
 });
 document.body.dataset.ready = 'true';
