@@ -197,6 +197,27 @@ try {
     fs.readFileSync(path.join(work, 'saved.asm')).equals(Buffer.from('.ORIG x3000\n.STRINGZ "a\0b\xff\r"\n.END\n', 'latin1')));
   check('a string of such bytes: the native .obj', stringsNative.status === 0 &&
     fs.readFileSync(path.join(work, 'strings.obj')).equals(fs.readFileSync(path.join(dir, 'strings.obj'))));
+
+  // Large and hostile texts: the page answers at once while the worker
+  // checks them, and typing goes on.
+  const lines = ['.ORIG x3000'];
+  for (let i = 0; i < 100000; ++i) lines.push('ADD R1, R2, #99 ; out of range');
+  fs.writeFileSync(path.join(dir, 'many.asm'), lines.join('\n') + '\n.END\n');
+  fs.writeFileSync(path.join(dir, 'nuls.asm'), Buffer.alloc(1 << 20));
+  for (const name of ['many.asm', 'nuls.asm']) {
+    await page.setInputFiles('#open-file', path.join(dir, name));
+    await page.waitForFunction((n) => document.title.startsWith(n), name);
+    await page.click('.cm-content');
+    let slowest = 0;
+    for (let i = 0; i < 10; ++i) {
+      const started = Date.now();
+      await page.keyboard.type('x');
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      slowest = Math.max(slowest, Date.now() - started);
+      await page.waitForTimeout(150);
+    }
+    check(`${name}: each key shows within a second while it is checked`, slowest < 1000, `${slowest} ms`);
+  }
   check('nothing went wrong in the page', pageErrors.length === 0, pageErrors.join('; '));
 } finally {
   await browser.close();
