@@ -448,6 +448,8 @@ async function translate(base) {
   const name = documentName;
   setOutputs({});
   const started = performance.now();
+  // A command does not wait behind a check that has run too long.
+  restartWorkerIfStuck();
   const result = await ask({ op: 'translate', name, bytes: textBytes(sent.toString()), base });
   busy = false;
   document.body.classList.remove('busy');
