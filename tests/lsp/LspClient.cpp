@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,12 @@ CLspClient::CLspClient()
         close(toServer[1]);
         close(fromServer[0]);
         close(fromServer[1]);
-        execl(QUORVEL_CLI, QUORVEL_CLI, "lsp", "--stdio", static_cast<char*>(nullptr));
+        // QUORVEL_LSP_SERVER names another build of the server to drive, as
+        // a shell command (the WebAssembly one under Node).
+        if (const char* pszServer = std::getenv("QUORVEL_LSP_SERVER"))
+            execl("/bin/sh", "sh", "-c", pszServer, static_cast<char*>(nullptr));
+        else
+            execl(QUORVEL_CLI, QUORVEL_CLI, "lsp", "--stdio", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toServer[0]);
