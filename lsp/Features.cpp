@@ -132,7 +132,7 @@ public:
         {
             const SCodePoint point = CodePointAt(m_Document.Text(), m_nAt, nEnd);
             m_nAt += point.nBytes;
-            m_nUnits += point.nUnits;
+            m_nUnits += m_Document.UnitsOf(point);
         }
         return {m_nLine, m_nUnits};
     }
@@ -415,6 +415,21 @@ SAssembly Assemble(const CLspDocument& document)
     return assembly;
 }
 
+// The hover's text in the client's format: Markdown, or plain text for a
+// client that shows the text as it comes (no backticks or asterisks).
+struct SMarkup
+{
+    bool bMarkdown;
+
+    std::string Code(const std::string& str) const { return bMarkdown ? "`" + str + "`" : str; }
+    std::string Strong(const std::string& str) const { return bMarkdown ? "**" + str + "**" : str; }
+    // A line break within a paragraph.
+    const char* Break() const { return bMarkdown ? "  \n" : "\n"; }
+    // The fence around lines shown as they are.
+    const char* FenceOpen() const { return bMarkdown ? "```\n" : ""; }
+    const char* FenceClose() const { return bMarkdown ? "```" : ""; }
+};
+
 std::string Hex(unsigned nValue, int nDigits)
 {
     char sz[16];
@@ -463,10 +478,10 @@ std::int32_t NumberValue(std::string_view text)
     return static_cast<std::int32_t>(bNegative ? 0u - nValue : nValue);
 }
 
-std::string NumberHover(std::string_view text)
+std::string NumberHover(std::string_view text, const SMarkup& markup)
 {
     const std::int32_t nValue = NumberValue(text);
-    std::string str = "`" + std::string(text) + "` = **" + std::to_string(nValue) + "**\n\n";
+    std::string str = markup.Code(std::string(text)) + " = " + markup.Strong(std::to_string(nValue)) + "\n\n";
     if (nValue >= -32768 && nValue <= 65535)
     {
         const unsigned nWord = static_cast<unsigned>(nValue) & 0xFFFFu;
@@ -486,7 +501,7 @@ std::string NumberHover(std::string_view text)
     return str;
 }
 
-std::string InstructionHover(std::string_view word)
+std::string InstructionHover(std::string_view word, const SMarkup& markup)
 {
     std::string strWord(word);
     for (char& c : strWord)
@@ -500,24 +515,25 @@ std::string InstructionHover(std::string_view word)
         switch (pRow->eTable)
         {
         case EHelpTable::instructions:
-            str += "`" + strWord + " " + pRow->pszOperands + "` — `" + pRow->pszEncoding + "`  \n" +
-                   pRow->pszMeaning + " (" + pRow->pszExample + ")";
+            str += markup.Code(strWord + " " + pRow->pszOperands) + " — " + markup.Code(pRow->pszEncoding) +
+                   markup.Break() + pRow->pszMeaning + " (" + pRow->pszExample + ")";
             break;
         case EHelpTable::directives:
-            str += "`" + strWord + " " + pRow->pszOperands + "`  \n" + pRow->pszMeaning;
+            str += markup.Code(strWord + " " + pRow->pszOperands) + markup.Break() + pRow->pszMeaning;
             break;
         case EHelpTable::trapAliases:
-            str += "`" + strWord + "` = `" + pRow->pszOperands + "` — " + pRow->pszEncoding + "  \n" +
-                   pRow->pszMeaning;
+            str += markup.Code(strWord) + " = " + markup.Code(pRow->pszOperands) + " — " + pRow->pszEncoding +
+                   markup.Break() + pRow->pszMeaning;
             break;
         }
     }
     return str;
 }
 
-std::string LabelHover(const CLspDocument& document, std::string_view name, const SAssembly& assembly)
+std::string LabelHover(const CLspDocument& document, std::string_view name, const SAssembly& assembly,
+                       const SMarkup& markup)
 {
-    const std::string strName = "**" + std::string(name) + "**";
+    const std::string strName = markup.Strong(std::string(name));
     int nLine = 0;
     for (const SLabelPlace& place : FindLabelPlaces(document, name))
         if (place.bDefinition)
@@ -577,7 +593,8 @@ long long StatementIndexOfLine(const CLspDocument& document, int nWantedLine)
 
 // The statement of the line with its address and words as the listing
 // shows them; empty when the line has none.
-std::string StatementHover(const CLspDocument& document, const SAssembly& assembly, int nLine)
+std::string StatementHover(const CLspDocument& document, const SAssembly& assembly, int nLine,
+                           const SMarkup& markup)
 {
     if (assembly.pAssembler == nullptr || assembly.nErrors != 0)
         return std::string();
@@ -592,7 +609,7 @@ std::string StatementHover(const CLspDocument& document, const SAssembly& assemb
     CInstruction& statement = const_cast<CInstruction&>(statements[static_cast<std::size_t>(nIndex)]);
     statement.Encode();
     const int nSize = statement.GetSize();
-    std::string str = "```\n";
+    std::string str = markup.FenceOpen();
     for (int i = 0; i < nSize && i < kMaxHoverWords; ++i)
     {
         const unsigned nWord = statement.GetWord(i);
@@ -601,7 +618,7 @@ std::string StatementHover(const CLspDocument& document, const SAssembly& assemb
         std::snprintf(sz, sizeof sz, "(%04X) %04X  ", nAddress & 0xFFFFu, nWord);
         str += sz + Bits(nWord, 16) + "\n";
     }
-    str += "```";
+    str += markup.FenceClose();
     if (nSize > kMaxHoverWords)
         str += "\nand " + std::to_string(nSize - kMaxHoverWords) + " more words";
     return str;
@@ -685,8 +702,9 @@ json ServerCapabilitiesFeatures()
     };
 }
 
-json Hover(const CLspDocument& document, const SLspPosition& position)
+json Hover(const CLspDocument& document, const SLspPosition& position, bool bMarkdown)
 {
+    const SMarkup markup{bMarkdown};
     if (document.Kind() != EDocumentKind::source)
         return nullptr;
     const SCursor cursor = CursorAt(document, position);
@@ -706,24 +724,27 @@ json Hover(const CLspDocument& document, const SLspPosition& position)
         case ETokenClass::opcode:
         case ETokenClass::trapAlias:
         case ETokenClass::directive:
-            strValue = InstructionHover(text);
+            strValue = InstructionHover(text, markup);
             break;
         case ETokenClass::number:
-            strValue = NumberHover(text);
+            strValue = NumberHover(text, markup);
             break;
         case ETokenClass::label:
-            strValue = LabelHover(document, LabelName(strText, cursor.line.nBegin, *pToken), assembly);
+            strValue = LabelHover(document, LabelName(strText, cursor.line.nBegin, *pToken), assembly, markup);
             break;
         default:
             break;
         }
     }
-    const std::string strStatement = StatementHover(document, assembly, cursor.line.nLine);
+    const std::string strStatement = StatementHover(document, assembly, cursor.line.nLine, markup);
     if (!strStatement.empty())
         strValue += (strValue.empty() ? "" : "\n\n") + strStatement;
     if (strValue.empty())
         return nullptr;
-    json hover = {{"contents", {{"kind", "markdown"}, {"value", strValue}}}};
+    // A plain text's last line break (after the words) is left out.
+    if (!bMarkdown && !strValue.empty() && strValue.back() == '\n')
+        strValue.pop_back();
+    json hover = {{"contents", {{"kind", bMarkdown ? "markdown" : "plaintext"}, {"value", strValue}}}};
     if (pToken != nullptr && pToken->eClass != ETokenClass::comment)
     {
         CPositionWalker walker(document);

@@ -17,7 +17,8 @@
 // The capability entries of these requests, for initialize's result.
 nlohmann::json ServerCapabilitiesFeatures();
 
-nlohmann::json Hover(const CLspDocument& document, const SLspPosition& position);      // Hover or null
+// Hover or null; its text in Markdown or else in plain text.
+nlohmann::json Hover(const CLspDocument& document, const SLspPosition& position, bool bMarkdown = true);
 nlohmann::json Definition(const CLspDocument& document, const SLspPosition& position); // Location or null
 nlohmann::json References(const CLspDocument& document, const SLspPosition& position,
                           bool bIncludeDeclaration);                                   // Location[]

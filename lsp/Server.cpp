@@ -342,13 +342,32 @@ void CLspServer::LogWarning(const std::string& strText)
     SendNotification("window/logMessage", {{"type", 2}, {"message", strText}});
 }
 
-nlohmann::json CLspServer::OnInitialize(nlohmann::json&)
+nlohmann::json CLspServer::OnInitialize(nlohmann::json& params)
 {
     if (m_bInitialized)
         throw SRequestError{kInvalidRequest, "Invalid request: initialize was sent before"};
     m_bInitialized = true;
+    const nlohmann::json& clientCapabilities = Member(params, "capabilities");
+    // The first format of the client's list that the hovers can be written
+    // in; Markdown when the client names none.
+    const nlohmann::json& formats =
+        Member(Member(Member(clientCapabilities, "textDocument"), "hover"), "contentFormat");
+    if (formats.is_array())
+        for (const nlohmann::json& format : formats)
+            if (format == "markdown" || format == "plaintext")
+            {
+                m_bHoverMarkdown = format == "markdown";
+                break;
+            }
+    // UTF-8 positions spare counting UTF-16 units; UTF-16 is the default
+    // every client must accept.
+    const nlohmann::json& encodings = Member(Member(clientCapabilities, "general"), "positionEncodings");
+    if (encodings.is_array())
+        for (const nlohmann::json& encoding : encodings)
+            if (encoding == "utf-8")
+                m_bUtf8Positions = true;
     nlohmann::json capabilities = {
-        {"positionEncoding", "utf-16"},
+        {"positionEncoding", m_bUtf8Positions ? "utf-8" : "utf-16"},
         {"textDocumentSync",
          {{"openClose", true}, {"change", 2 /* incremental */}, {"save", {{"includeText", false}}}}},
     };
@@ -380,7 +399,7 @@ nlohmann::json CLspServer::OnDidOpen(nlohmann::json& params)
     const nlohmann::json& version = Member(item, "version");
     const int nVersion = version.is_null() ? 0 : IntMember(item, "version");
     auto pDocument = std::make_unique<CLspDocument>(strUri, KindOf(strLanguageId, strUri),
-                                                    TakeString(item, "text"), nVersion);
+                                                    TakeString(item, "text"), nVersion, m_bUtf8Positions);
     ScheduleCheck(*pDocument, std::chrono::milliseconds(0));
     m_Documents[strUri] = std::move(pDocument);
     return nullptr;
@@ -407,10 +426,16 @@ nlohmann::json CLspServer::OnDidChange(nlohmann::json& params)
         try
         {
             const nlohmann::json& range = Member(change, "range");
+            bool bPastEnd = false;
             if (range.is_null())
                 document.SetText(TakeString(change, "text"), nVersion);
-            else if (!document.ApplyChange(ReadRange(range), StringMember(change, "text"), nVersion))
+            else if (!document.ApplyChange(ReadRange(range), StringMember(change, "text"), nVersion, bPastEnd))
                 strProblem = "Invalid params: a change's range ends before it starts";
+            // Applied at the end, as clients that count a last empty line
+            // expect; logged, since it may also mean the texts differ.
+            if (bPastEnd)
+                LogWarning("textDocument/didChange: a change's range lies past the end of " +
+                           document.Uri() + "; it was applied at the end");
         }
         catch (const SRequestError& error)
         {
@@ -457,7 +482,7 @@ nlohmann::json CLspServer::OnHover(nlohmann::json& params)
     const CLspDocument& document = DocumentOf(params);
     const SLspPosition position = PositionOf(document, params);
     std::lock_guard<std::mutex> lock(m_CoreMutex);
-    return Hover(document, position);
+    return Hover(document, position, m_bHoverMarkdown);
 }
 
 nlohmann::json CLspServer::OnDefinition(nlohmann::json& params)

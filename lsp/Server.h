@@ -101,6 +101,10 @@ private:
     std::shared_ptr<SInbox> m_pInbox;
 
     bool m_bInitialized = false;
+    // What the client asked for in initialize: hovers in Markdown (else
+    // plain text), positions counted in bytes (else UTF-16 units).
+    bool m_bHoverMarkdown = true;
+    bool m_bUtf8Positions = false;
     bool m_bShutdown = false;
     bool m_bExit = false;
     std::map<std::string, std::unique_ptr<CLspDocument>> m_Documents;
