@@ -225,3 +225,10 @@ EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri
         return EDocumentKind::rows16;
     return EDocumentKind::source;
 }
+
+int CLspDocument::AssemblerLineOf(std::size_t nOffset) const
+{
+    const std::vector<std::size_t>& starts =
+        m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), nOffset) - starts.begin());
+}

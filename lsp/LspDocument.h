@@ -69,6 +69,8 @@ public:
     // nLine (1-based), without the line end; empty at the end of the text.
     std::size_t AssemblerLineBegin(int nLine) const;
     std::size_t AssemblerLineEnd(int nLine) const;
+    // The assembler's line (1-based) that holds the byte offset.
+    int AssemblerLineOf(std::size_t nOffset) const;
 
 private:
     void IndexLines();
