@@ -18,11 +18,17 @@ SAssemblerLine AssemblerLineAt(const CLspDocument& document, std::size_t nOffset
 
 SLspPosition CPositionWalker::At(std::size_t nOffset)
 {
+    bool bNewLine = false;
     while (m_nLine + 1 < m_Document.LineCount() && m_Document.LineBegin(m_nLine + 1) <= nOffset)
     {
         ++m_nLine;
+        bNewLine = true;
+    }
+    if (bNewLine || m_nLineEnd == static_cast<std::size_t>(-1))
+    {
         m_nAt = m_Document.LineBegin(m_nLine);
         m_nUnits = 0;
+        m_nLineEnd = m_Document.LineEnd(m_nLine);
     }
     if (nOffset < m_nAt)
     {
@@ -31,11 +37,18 @@ SLspPosition CPositionWalker::At(std::size_t nOffset)
         m_nAt = m_Document.LineBegin(m_nLine);
         m_nUnits = 0;
     }
-    const std::size_t nEnd = m_Document.LineEnd(m_nLine);
-    const std::size_t nTarget = std::min(nOffset, nEnd);
+    const std::string& strText = m_Document.Text();
+    const std::size_t nTarget = std::min(nOffset, m_nLineEnd);
     while (m_nAt < nTarget)
     {
-        const SCodePoint point = CodePointAt(m_Document.Text(), m_nAt, nEnd);
+        // ASCII, most of any source, is one byte and one unit in both countings.
+        if (static_cast<unsigned char>(strText[m_nAt]) < 0x80)
+        {
+            ++m_nAt;
+            ++m_nUnits;
+            continue;
+        }
+        const SCodePoint point = CodePointAt(strText, m_nAt, m_nLineEnd);
         m_nAt += point.nBytes;
         m_nUnits += m_Document.UnitsOf(point);
     }

@@ -90,6 +90,8 @@ private:
     int m_nLine = 0;
     std::size_t m_nAt = 0;
     int m_nUnits = 0;
+    // The end of line m_nLine; unknown before the first position.
+    std::size_t m_nLineEnd = static_cast<std::size_t>(-1);
 };
 
 // A label token's name: its text without the colon that may end it.

@@ -108,21 +108,32 @@ json InitializeResult(const SClientChoices& choices, const std::string& strVersi
 
 CJsonWriter& CJsonWriter::Number(long long n)
 {
+    // Written by hand: a large answer has millions of numbers.
     char sz[24];
-    const int nLength = std::snprintf(sz, sizeof sz, "%lld", n);
-    m_str.append(sz, static_cast<std::size_t>(nLength));
+    char* p = sz + sizeof sz;
+    unsigned long long u = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do
+    {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (n < 0)
+        *--p = '-';
+    m_str.append(p, static_cast<std::size_t>(sz + sizeof sz - p));
     return *this;
 }
 
 CJsonWriter& CJsonWriter::String(std::string_view text)
 {
     m_str += '"';
-    const std::string strText(text); // CodePointAt reads a string
-    for (std::size_t i = 0; i < strText.size();)
+    std::string strText; // CodePointAt reads a string: made only for text that is not ASCII
+    for (std::size_t i = 0; i < text.size();)
     {
-        const unsigned char ch = static_cast<unsigned char>(strText[i]);
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
         if (ch >= 0x80)
         {
+            if (strText.empty())
+                strText.assign(text);
             const SCodePoint point = CodePointAt(strText, i, strText.size());
             if (point.nBytes == 1)
                 m_str += "\\ufffd";
