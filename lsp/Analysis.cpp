@@ -4,6 +4,8 @@
 #include "assembler/Assembler.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_ptr<const CLspDocument> pDocument,
                                                                     const CStopToken& stop)
@@ -12,9 +14,50 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
     pAnalysis->m_pDocument = std::move(pDocument);
     const CLspDocument& document = *pAnalysis->m_pDocument;
     pAnalysis->m_bOverLimit = document.Text().size() > kMaxCheckedBytes;
-    pAnalysis->m_Diagnostics = CheckDocument(document, pAnalysis->m_nErrors, pAnalysis->m_pAssembler, stop);
-    if (!pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source)
-        pAnalysis->FindDefinitions(stop);
+    // The labels are found by the line scanner, which keeps all its state
+    // in its own objects: that runs beside the check, on a thread of its own.
+    std::thread definitions;
+    std::exception_ptr pDefinitionsFailure;
+    const bool bSource = !pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source;
+    if (bSource)
+        definitions = std::thread([&] {
+            try
+            {
+                pAnalysis->FindDefinitions(stop);
+            }
+            catch (...)
+            {
+                pDefinitionsFailure = std::current_exception();
+            }
+        });
+    try
+    {
+        pAnalysis->m_Diagnostics = CheckDocument(document, pAnalysis->m_nErrors, pAnalysis->m_pAssembler, stop);
+    }
+    catch (...)
+    {
+        if (definitions.joinable())
+            definitions.join();
+        throw;
+    }
+    if (definitions.joinable())
+        definitions.join();
+    if (pDefinitionsFailure)
+        std::rethrow_exception(pDefinitionsFailure);
+    if (bSource && pAnalysis->m_pAssembler)
+    {
+        std::size_t nDone = 0;
+        for (SLabelDefinition& definition : pAnalysis->m_Definitions)
+        {
+            if (++nDone % kLinesBetweenStopChecks == 0)
+                stop.Check();
+            definition.nAddress = pAnalysis->m_pAssembler->LookupLabel(definition.name);
+        }
+    }
+    // Only a program without errors has its words shown; the assembler of
+    // one with errors (which may be a large source) is not kept.
+    if (pAnalysis->m_nErrors != 0)
+        pAnalysis->m_pAssembler.reset();
     return pAnalysis;
 }
 
@@ -22,13 +65,27 @@ CDocumentAnalysis::~CDocumentAnalysis() = default;
 
 int CDocumentAnalysis::AddressOf(std::string_view name) const
 {
-    return m_pAssembler ? m_pAssembler->LookupLabel(name) : -1;
+    const SLabelDefinition* pDefinition = DefinitionOf(name);
+    return pDefinition == nullptr ? -1 : pDefinition->nAddress;
 }
 
 const SLabelDefinition* CDocumentAnalysis::DefinitionOf(std::string_view name) const
 {
-    const auto it = m_FirstDefinition.find(name);
-    return it == m_FirstDefinition.end() ? nullptr : &m_Definitions[it->second];
+    std::call_once(m_ByNameMade, [this] {
+        m_ByName.resize(m_Definitions.size());
+        for (std::size_t i = 0; i < m_ByName.size(); ++i)
+            m_ByName[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(m_ByName.begin(), m_ByName.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return m_Definitions[a].name < m_Definitions[b].name;
+        });
+    });
+    const auto it = std::lower_bound(m_ByName.begin(), m_ByName.end(), name,
+                                     [this](std::uint32_t n, std::string_view wanted) {
+                                         return m_Definitions[n].name < wanted;
+                                     });
+    if (it == m_ByName.end() || m_Definitions[*it].name != name)
+        return nullptr;
+    return &m_Definitions[*it];
 }
 
 long long CDocumentAnalysis::StatementIndexOfLine(int nLine) const
@@ -66,9 +123,7 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
             if (i == 0 && token.eClass == ETokenClass::label)
             {
                 const std::string_view name = LabelName(strText, line.nBegin, token);
-                m_FirstDefinition.emplace(name, m_Definitions.size());
-                m_Definitions.push_back({name, line.nBegin + token.nStart, line.nLine, line.nBegin, line.nEnd,
-                                         kSymbolConstant});
+                m_Definitions.push_back({name, line.nLine, kSymbolConstant, -1});
                 continue;
             }
             if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&

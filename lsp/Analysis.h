@@ -13,20 +13,20 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CAssembler;
 
 // A label's definition and the kind of statement it names.
+// A million of them in a large source: kept small.
 struct SLabelDefinition
 {
-    std::string_view name;
-    std::size_t nBegin;     // byte offset of the name
-    int nLine;              // the assembler's line (1-based)
-    std::size_t nLineBegin; // that line's bytes
-    std::size_t nLineEnd;
-    int nSymbolKind;        // the protocol's SymbolKind
+    std::string_view name; // in the analysed document's text
+    int nLine;             // the assembler's line (1-based)
+    int nSymbolKind;       // the protocol's SymbolKind
+    int nAddress;          // -1: the check gave it none
 };
 
 class CDocumentAnalysis
@@ -44,10 +44,16 @@ public:
     const std::vector<SDiagnostic>& Diagnostics() const { return m_Diagnostics; }
     // Errors of the source's check (0 for rows and over the limit).
     int Errors() const { return m_nErrors; }
-    // The assembler of a source's check; null for rows.
+    // The assembler of a source's check without errors (only such a
+    // program's words are shown); null otherwise and for rows.
     const CAssembler* Assembler() const { return m_pAssembler.get(); }
     // The label's address, -1 when the check gave it none.
     int AddressOf(std::string_view name) const;
+    // The byte offset of a definition's name.
+    std::size_t OffsetOf(const SLabelDefinition& definition) const
+    {
+        return static_cast<std::size_t>(definition.name.data() - m_pDocument->Text().data());
+    }
 
     // Every label definition in the order of the text.
     const std::vector<SLabelDefinition>& Definitions() const { return m_Definitions; }
@@ -69,7 +75,10 @@ private:
     int m_nErrors = 0;
     std::unique_ptr<CAssembler> m_pAssembler;
     std::vector<SLabelDefinition> m_Definitions;
-    std::unordered_map<std::string_view, std::size_t> m_FirstDefinition;
+    // The definitions' indexes sorted by name, the first definition of a
+    // name first; made when first asked for.
+    mutable std::vector<std::uint32_t> m_ByName;
+    mutable std::once_flag m_ByNameMade;
     // The lines a statement starts on, in order, with its index or -2.
     struct SStatementLine
     {

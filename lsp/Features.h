@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ struct SSymbol
     SLspRange range;
     SLspRange selectionRange;
 };
+// The outline, a symbol at a time (a large source has a million); or all.
+void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
+                   const CStopToken& stop = CStopToken());
 std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 
 // Completion.cpp
@@ -76,5 +80,16 @@ SCompletion CompletionAt(const CDocumentAnalysis& analysis, const SLspPosition& 
 // relative encoding of the protocol, five numbers a token.
 const std::vector<const char*>& SemanticTokenTypes();
 const std::vector<const char*>& SemanticTokenModifiers();
+struct SSemanticToken
+{
+    std::uint32_t nDeltaLine;
+    std::uint32_t nDeltaStart;
+    std::uint32_t nLength;
+    std::uint32_t nType;
+    std::uint32_t nModifiers;
+};
+void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
+                          const CStopToken& stop = CStopToken());
+// All of them, five numbers a token.
 std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis,
                                             const CStopToken& stop = CStopToken());

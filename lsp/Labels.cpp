@@ -24,7 +24,8 @@ bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& positio
     if (pDefinition == nullptr)
         return false;
     CPositionWalker walker(analysis.Document());
-    range = walker.Range(pDefinition->nBegin, pDefinition->nBegin + pDefinition->name.size());
+    const std::size_t nBegin = analysis.OffsetOf(*pDefinition);
+    range = walker.Range(nBegin, nBegin + pDefinition->name.size());
     return true;
 }
 
@@ -86,31 +87,45 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
     return true;
 }
 
-std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop)
+void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
+                   const CStopToken& stop)
 {
-    std::vector<SSymbol> symbols;
     if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
-        return symbols;
-    symbols.reserve(analysis.Definitions().size());
+        return;
+    const std::string& strText = analysis.Document().Text();
     CPositionWalker walker(analysis.Document());
     std::size_t nDone = 0;
     for (const SLabelDefinition& definition : analysis.Definitions())
     {
         if (++nDone % kLinesBetweenStopChecks == 0)
             stop.Check();
+        const std::size_t nBegin = analysis.OffsetOf(definition);
+        std::size_t nLineBegin = nBegin;
+        while (nLineBegin > 0 && strText[nLineBegin - 1] != '\n')
+            --nLineBegin;
+        const std::size_t nFeed = strText.find('\n', nBegin);
+        std::size_t nLineEnd = nFeed == std::string::npos ? strText.size() : nFeed;
+        if (nLineEnd > nBegin && strText[nLineEnd - 1] == '\r')
+            --nLineEnd;
         SSymbol symbol;
         symbol.name = definition.name;
         symbol.nKind = definition.nSymbolKind;
-        symbol.nAddress = analysis.AddressOf(definition.name);
-        const SLspPosition lineStart = walker.At(definition.nLineBegin);
-        const SLspPosition nameStart = walker.At(definition.nBegin);
-        const SLspPosition nameEnd = walker.At(definition.nBegin + definition.name.size());
+        symbol.nAddress = definition.nAddress;
+        const SLspPosition lineStart = walker.At(nLineBegin);
+        const SLspPosition nameStart = walker.At(nBegin);
+        const SLspPosition nameEnd = walker.At(nBegin + definition.name.size());
         // A lone carriage return ends the line for the protocol before it
         // ends for the assembler: the range stays within the name's line.
-        const SLspPosition lineEnd = walker.At(std::min(definition.nLineEnd, walker.LineEnd()));
+        const SLspPosition lineEnd = walker.At(std::min(nLineEnd, walker.LineEnd()));
         symbol.range = {lineStart, lineEnd};
         symbol.selectionRange = {nameStart, nameEnd};
-        symbols.push_back(symbol);
+        visit(symbol);
     }
+}
+
+std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop)
+{
+    std::vector<SSymbol> symbols;
+    ForEachSymbol(analysis, [&](const SSymbol& symbol) { symbols.push_back(symbol); }, stop);
     return symbols;
 }

@@ -240,14 +240,13 @@ std::string WorkspaceEditResult(const std::string& strUri, const std::vector<SLs
     return std::move(out.Text());
 }
 
-std::string SymbolsResult(const std::vector<SSymbol>& symbols)
+std::string SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
     CJsonWriter out;
     out.Raw("[");
-    for (std::size_t i = 0; i < symbols.size(); ++i)
-    {
-        const SSymbol& symbol = symbols[i];
-        out.Raw(i ? ",{\"name\":" : "{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
+    bool bFirst = true;
+    ForEachSymbol(analysis, [&](const SSymbol& symbol) {
+        out.Raw(bFirst ? "{\"name\":" : ",{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
         if (symbol.nAddress >= 0)
         {
             char sz[8];
@@ -255,7 +254,8 @@ std::string SymbolsResult(const std::vector<SSymbol>& symbols)
             out.Raw(",\"detail\":").String(sz);
         }
         out.Raw(",\"range\":").Range(symbol.range).Raw(",\"selectionRange\":").Range(symbol.selectionRange).Raw("}");
-    }
+        bFirst = false;
+    }, stop);
     out.Raw("]");
     return std::move(out.Text());
 }
@@ -283,18 +283,15 @@ std::string CompletionResult(const SCompletion& completion)
     return std::move(out.Text());
 }
 
-std::string SemanticTokensResult(const std::vector<std::uint32_t>& data)
+std::string SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
-    std::string str;
-    // Mostly one or two digits and a comma a number.
-    str.reserve(16 + data.size() * 3);
-    str += "{\"data\":[";
+    std::string str = "{\"data\":[";
     char sz[12];
-    for (std::size_t i = 0; i < data.size(); ++i)
-    {
-        if (i)
+    bool bFirst = true;
+    auto number = [&](std::uint32_t n) {
+        if (!bFirst)
             str += ',';
-        std::uint32_t n = data[i];
+        bFirst = false;
         char* p = sz + sizeof sz;
         do
         {
@@ -302,7 +299,14 @@ std::string SemanticTokensResult(const std::vector<std::uint32_t>& data)
             n /= 10;
         } while (n != 0);
         str.append(p, static_cast<std::size_t>(sz + sizeof sz - p));
-    }
+    };
+    ForEachSemanticToken(analysis, [&](const SSemanticToken& token) {
+        number(token.nDeltaLine);
+        number(token.nDeltaStart);
+        number(token.nLength);
+        number(token.nType);
+        number(token.nModifiers);
+    }, stop);
     str += "]}";
     return str;
 }

@@ -74,9 +74,9 @@ std::string LocationsResult(const std::string& strUri, const std::vector<SLspRan
 std::string RangeResult(const SLspRange* pRange);
 std::string WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
                                 const std::string& strNewText);
-std::string SymbolsResult(const std::vector<SSymbol>& symbols);
+std::string SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 std::string CompletionResult(const SCompletion& completion);
-std::string SemanticTokensResult(const std::vector<std::uint32_t>& data);
+std::string SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 // The params of textDocument/publishDiagnostics (no version below 0).
 std::string PublishDiagnosticsParams(const std::string& strUri, int nVersion,
                                      const std::vector<SDiagnostic>& diagnostics);

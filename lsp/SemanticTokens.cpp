@@ -52,8 +52,20 @@ const std::vector<const char*>& SemanticTokenModifiers()
 std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
     std::vector<std::uint32_t> data;
+    ForEachSemanticToken(
+        analysis,
+        [&](const SSemanticToken& token) {
+            data.insert(data.end(), {token.nDeltaLine, token.nDeltaStart, token.nLength, token.nType, token.nModifiers});
+        },
+        stop);
+    return data;
+}
+
+void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
+                          const CStopToken& stop)
+{
     if (analysis.OverLimit())
-        return data;
+        return;
     const CLspDocument& document = analysis.Document();
     const std::string& strText = document.Text();
     CPositionWalker walker(document);
@@ -61,12 +73,11 @@ std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis, c
     auto emit = [&](const SLspPosition& start, int nLength, int nType, int nModifiers) {
         if (nLength <= 0)
             return;
-        data.push_back(static_cast<std::uint32_t>(start.nLine - previous.nLine));
-        data.push_back(static_cast<std::uint32_t>(start.nLine == previous.nLine ? start.nCharacter - previous.nCharacter
-                                                                               : start.nCharacter));
-        data.push_back(static_cast<std::uint32_t>(nLength));
-        data.push_back(static_cast<std::uint32_t>(nType));
-        data.push_back(static_cast<std::uint32_t>(nModifiers));
+        visit({static_cast<std::uint32_t>(start.nLine - previous.nLine),
+               static_cast<std::uint32_t>(start.nLine == previous.nLine ? start.nCharacter - previous.nCharacter
+                                                                        : start.nCharacter),
+               static_cast<std::uint32_t>(nLength), static_cast<std::uint32_t>(nType),
+               static_cast<std::uint32_t>(nModifiers)});
         previous = start;
     };
     std::vector<SLineToken> tokens;
@@ -101,5 +112,4 @@ std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis, c
         }
         return true;
     });
-    return data;
 }

@@ -306,7 +306,7 @@ std::string CLspServer::OnRename(json& params)
 std::string CLspServer::OnDocumentSymbol(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
-    return SymbolsResult(SymbolsOf(*pAnalysis, RequestStop()));
+    return SymbolsResult(*pAnalysis, RequestStop());
 }
 
 std::string CLspServer::OnCompletion(json& params)
@@ -318,7 +318,7 @@ std::string CLspServer::OnCompletion(json& params)
 std::string CLspServer::OnSemanticTokensFull(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
-    return SemanticTokensResult(SemanticTokensOf(*pAnalysis, RequestStop()));
+    return SemanticTokensResult(*pAnalysis, RequestStop());
 }
 
 int RunLanguageServer(const std::string& strVersion)

@@ -76,7 +76,7 @@ json Rename(const CLspDocument& document, const SLspPosition& position, const st
 
 json DocumentSymbols(const CLspDocument& document)
 {
-    return json::parse(SymbolsResult(SymbolsOf(*Analysed(document))));
+    return json::parse(SymbolsResult(*Analysed(document)));
 }
 
 json Completion(const CLspDocument& document, const SLspPosition& position)
@@ -86,7 +86,7 @@ json Completion(const CLspDocument& document, const SLspPosition& position)
 
 json SemanticTokensFull(const CLspDocument& document)
 {
-    return json::parse(SemanticTokensResult(SemanticTokensOf(*Analysed(document))));
+    return json::parse(SemanticTokensResult(*Analysed(document)));
 }
 
 CLspDocument Source(const std::string& strText)

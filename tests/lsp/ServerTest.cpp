@@ -411,6 +411,12 @@ TEST(ServerTest, DocumentOverTheBoundGetsANotice)
     ASSERT_EQ(params["diagnostics"].size(), 1u);
     EXPECT_EQ(params["diagnostics"][0]["severity"], 3);
     EXPECT_EQ(params["diagnostics"][0]["message"], "The document is not checked: it is longer than 64 MB");
+    // No feature at all on it, not even the colouring.
+    const json doc = {{"textDocument", {{"uri", "file:///huge.asm"}}}};
+    EXPECT_TRUE(client.Request("textDocument/semanticTokens/full", doc)["result"]["data"].empty());
+    EXPECT_TRUE(client.Request("textDocument/documentSymbol", doc)["result"].empty());
+    EXPECT_TRUE(client.Request("textDocument/hover", At("file:///huge.asm", 0, 0))["result"].is_null());
+    EXPECT_TRUE(client.Request("textDocument/completion", At("file:///huge.asm", 0, 1))["result"]["items"].empty());
 }
 
 TEST(ServerTest, EachFeatureRequestIsAnswered)
