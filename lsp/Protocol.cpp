@@ -106,6 +106,54 @@ json InitializeResult(const SClientChoices& choices, const std::string& strVersi
             {"serverInfo", {{"name", "quorvel"}, {"version", strVersion}}}};
 }
 
+std::size_t SJsonText::Size() const
+{
+    std::size_t nSize = 0;
+    for (const std::string& str : pieces)
+        nSize += str.size();
+    return nSize;
+}
+
+std::string SJsonText::Joined() const
+{
+    std::string str;
+    str.reserve(Size());
+    for (const std::string& piece : pieces)
+        str += piece;
+    return str;
+}
+
+void CJsonWriter::NextPiece()
+{
+    m_Pieces.push_back(std::move(m_str));
+    m_str = std::string();
+    m_str.reserve(kPieceSize + 256);
+}
+
+std::string& CJsonWriter::Text()
+{
+    if (!m_Pieces.empty())
+    {
+        m_Pieces.push_back(std::move(m_str));
+        SJsonText text;
+        text.pieces = std::move(m_Pieces);
+        m_Pieces.clear();
+        m_str = text.Joined();
+    }
+    return m_str;
+}
+
+SJsonText CJsonWriter::Take()
+{
+    SJsonText text;
+    text.pieces = std::move(m_Pieces);
+    if (!m_str.empty() || text.pieces.empty())
+        text.pieces.push_back(std::move(m_str));
+    m_Pieces.clear();
+    m_str.clear();
+    return text;
+}
+
 CJsonWriter& CJsonWriter::Number(long long n)
 {
     // Written by hand: a large answer has millions of numbers.
@@ -119,8 +167,7 @@ CJsonWriter& CJsonWriter::Number(long long n)
     } while (u != 0);
     if (n < 0)
         *--p = '-';
-    m_str.append(p, static_cast<std::size_t>(sz + sizeof sz - p));
-    return *this;
+    return Raw(std::string_view(p, static_cast<std::size_t>(sz + sizeof sz - p)));
 }
 
 CJsonWriter& CJsonWriter::String(std::string_view text)
@@ -162,6 +209,8 @@ CJsonWriter& CJsonWriter::String(std::string_view text)
         ++i;
     }
     m_str += '"';
+    if (m_str.size() >= kPieceSize)
+        NextPiece();
     return *this;
 }
 
@@ -206,7 +255,7 @@ std::string LocationResult(const std::string& strUri, const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-std::string LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
 {
     CJsonWriter uri;
     uri.String(strUri);
@@ -215,7 +264,7 @@ std::string LocationsResult(const std::string& strUri, const std::vector<SLspRan
     for (std::size_t i = 0; i < ranges.size(); ++i)
         out.Raw(i ? ",{\"uri\":" : "{\"uri\":").Raw(uri.Text()).Raw(",\"range\":").Range(ranges[i]).Raw("}");
     out.Raw("]");
-    return std::move(out.Text());
+    return out.Take();
 }
 
 std::string RangeResult(const SLspRange* pRange)
@@ -227,7 +276,7 @@ std::string RangeResult(const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-std::string WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
                                 const std::string& strNewText)
 {
     CJsonWriter text;
@@ -237,10 +286,10 @@ std::string WorkspaceEditResult(const std::string& strUri, const std::vector<SLs
     for (std::size_t i = 0; i < ranges.size(); ++i)
         out.Raw(i ? ",{\"range\":" : "{\"range\":").Range(ranges[i]).Raw(",\"newText\":").Raw(text.Text()).Raw("}");
     out.Raw("]}}");
-    return std::move(out.Text());
+    return out.Take();
 }
 
-std::string SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
+SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
     CJsonWriter out;
     out.Raw("[");
@@ -257,10 +306,10 @@ std::string SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& s
         bFirst = false;
     }, stop);
     out.Raw("]");
-    return std::move(out.Text());
+    return out.Take();
 }
 
-std::string CompletionResult(const SCompletion& completion)
+SJsonText CompletionResult(const SCompletion& completion)
 {
     CJsonWriter range;
     if (completion.bHasRange)
@@ -280,35 +329,21 @@ std::string CompletionResult(const SCompletion& completion)
         out.Raw("}");
     }
     out.Raw("]}");
-    return std::move(out.Text());
+    return out.Take();
 }
 
-std::string SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
+SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
-    std::string str = "{\"data\":[";
-    char sz[12];
+    CJsonWriter out;
+    out.Raw("{\"data\":[");
     bool bFirst = true;
-    auto number = [&](std::uint32_t n) {
-        if (!bFirst)
-            str += ',';
-        bFirst = false;
-        char* p = sz + sizeof sz;
-        do
-        {
-            *--p = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        str.append(p, static_cast<std::size_t>(sz + sizeof sz - p));
-    };
     ForEachSemanticToken(analysis, [&](const SSemanticToken& token) {
-        number(token.nDeltaLine);
-        number(token.nDeltaStart);
-        number(token.nLength);
-        number(token.nType);
-        number(token.nModifiers);
+        out.Raw(bFirst ? "" : ",").Number(token.nDeltaLine).Raw(",").Number(token.nDeltaStart).Raw(",");
+        out.Number(token.nLength).Raw(",").Number(token.nType).Raw(",").Number(token.nModifiers);
+        bFirst = false;
     }, stop);
-    str += "]}";
-    return str;
+    out.Raw("]}");
+    return out.Take();
 }
 
 std::string PublishDiagnosticsParams(const std::string& strUri, int nVersion,

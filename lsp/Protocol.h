@@ -43,14 +43,33 @@ SClientChoices ReadClientChoices(const nlohmann::json& initializeParams);
 // initialize's result.
 nlohmann::json InitializeResult(const SClientChoices& choices, const std::string& strVersion);
 
-// JSON text, appended to a string.
+// JSON text in pieces of about a megabyte: a large answer grows without
+// ever being copied to a larger buffer (which would hold it twice).
+struct SJsonText
+{
+    SJsonText() = default;
+    SJsonText(std::string str) { pieces.push_back(std::move(str)); }
+    std::size_t Size() const;
+    std::string Joined() const;
+
+    std::vector<std::string> pieces;
+};
+
+// JSON text, appended.
 class CJsonWriter
 {
 public:
-    std::string& Text() { return m_str; }
+    static constexpr std::size_t kPieceSize = 1u << 20;
+
+    // The text so far, as one string.
+    std::string& Text();
+    // All the text, in its pieces.
+    SJsonText Take();
     CJsonWriter& Raw(std::string_view text)
     {
         m_str.append(text.data(), text.size());
+        if (m_str.size() >= kPieceSize)
+            NextPiece();
         return *this;
     }
     CJsonWriter& Number(long long n);
@@ -61,7 +80,10 @@ public:
     CJsonWriter& Range(const SLspRange& range);
 
 private:
+    void NextPiece();
+
     std::string m_str;
+    std::vector<std::string> m_Pieces;
 };
 
 // A value as JSON text.
@@ -70,13 +92,13 @@ std::string JsonText(const nlohmann::json& value);
 // The results of the requests, as JSON text.
 std::string HoverResult(const SHover* pHover); // null: no hover
 std::string LocationResult(const std::string& strUri, const SLspRange* pRange);
-std::string LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges);
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges);
 std::string RangeResult(const SLspRange* pRange);
-std::string WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
                                 const std::string& strNewText);
-std::string SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
-std::string CompletionResult(const SCompletion& completion);
-std::string SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
+SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
+SJsonText CompletionResult(const SCompletion& completion);
+SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 // The params of textDocument/publishDiagnostics (no version below 0).
 std::string PublishDiagnosticsParams(const std::string& strUri, int nVersion,
                                      const std::vector<SDiagnostic>& diagnostics);

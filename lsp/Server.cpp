@@ -115,9 +115,9 @@ void CLspServer::Handle(json& message)
     }
     try
     {
-        std::string strResult = (this->*pMethod->pfnHandler)(params);
+        const SJsonText result = (this->*pMethod->pfnHandler)(params);
         if (bRequest)
-            m_Transport.SendResult(strId, strResult);
+            m_Transport.SendResult(strId, result);
     }
     catch (const SStopped& stopped)
     {
@@ -141,7 +141,7 @@ void CLspServer::Handle(json& message)
         m_Inbox.EndRequest();
 }
 
-std::string CLspServer::OnInitialize(json& params)
+SJsonText CLspServer::OnInitialize(json& params)
 {
     if (m_bInitialized)
         throw SRequestError{kInvalidRequest, "Invalid request: initialize was sent before"};
@@ -150,19 +150,19 @@ std::string CLspServer::OnInitialize(json& params)
     return JsonText(InitializeResult(m_Choices, m_strVersion));
 }
 
-std::string CLspServer::OnShutdown(json&)
+SJsonText CLspServer::OnShutdown(json&)
 {
     m_bShutdown = true;
     m_Checks.Stop();
-    return "null";
+    return std::string("null");
 }
 
-std::string CLspServer::OnIgnored(json&)
+SJsonText CLspServer::OnIgnored(json&)
 {
-    return std::string();
+    return SJsonText();
 }
 
-std::string CLspServer::OnDidOpen(json& params)
+SJsonText CLspServer::OnDidOpen(json& params)
 {
     if (!params.is_object() || !params.contains("textDocument"))
         InvalidParams("\"textDocument\" must be an object");
@@ -177,10 +177,10 @@ std::string CLspServer::OnDidOpen(json& params)
                                                           m_Choices.bUtf8Positions);
     m_Documents[strUri] = pDocument;
     m_Checks.Schedule(std::move(pDocument), std::chrono::milliseconds(0));
-    return std::string();
+    return SJsonText();
 }
 
-std::string CLspServer::OnDidChange(json& params)
+SJsonText CLspServer::OnDidChange(json& params)
 {
     const json& item = Member(params, "textDocument");
     const auto it = m_Documents.find(StringMember(item, "uri"));
@@ -222,17 +222,17 @@ std::string CLspServer::OnDidChange(json& params)
     m_Checks.Schedule(std::move(pDocument), kCheckPause);
     if (!strProblem.empty())
         throw SRequestError{kInvalidParams, strProblem};
-    return std::string();
+    return SJsonText();
 }
 
-std::string CLspServer::OnDidClose(json& params)
+SJsonText CLspServer::OnDidClose(json& params)
 {
     const std::string strUri = StringMember(Member(params, "textDocument"), "uri");
     if (m_Documents.erase(strUri) == 0)
         InvalidParams("the document is not open");
     m_Checks.Forget(strUri);
     m_Transport.SendNotification("textDocument/publishDiagnostics", PublishDiagnosticsParams(strUri, -1, {}));
-    return std::string();
+    return SJsonText();
 }
 
 std::shared_ptr<const CDocumentAnalysis> CLspServer::AnalysisOf(const json& params)
@@ -254,7 +254,7 @@ SLspPosition CLspServer::PositionOf(const CDocumentAnalysis& analysis, const jso
     return position;
 }
 
-std::string CLspServer::OnHover(json& params)
+SJsonText CLspServer::OnHover(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     SHover hover;
@@ -262,7 +262,7 @@ std::string CLspServer::OnHover(json& params)
     return HoverResult(bFound ? &hover : nullptr);
 }
 
-std::string CLspServer::OnDefinition(json& params)
+SJsonText CLspServer::OnDefinition(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     SLspRange range;
@@ -270,7 +270,7 @@ std::string CLspServer::OnDefinition(json& params)
     return LocationResult(pAnalysis->Document().Uri(), bFound ? &range : nullptr);
 }
 
-std::string CLspServer::OnReferences(json& params)
+SJsonText CLspServer::OnReferences(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     const json& include = Member(Member(params, "context"), "includeDeclaration");
@@ -279,7 +279,7 @@ std::string CLspServer::OnReferences(json& params)
                                         include.is_boolean() && include.get<bool>(), RequestStop()));
 }
 
-std::string CLspServer::OnPrepareRename(json& params)
+SJsonText CLspServer::OnPrepareRename(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     SLspRange range;
@@ -287,7 +287,7 @@ std::string CLspServer::OnPrepareRename(json& params)
     return RangeResult(bFound ? &range : nullptr);
 }
 
-std::string CLspServer::OnRename(json& params)
+SJsonText CLspServer::OnRename(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     const SLspPosition position = PositionOf(*pAnalysis, params);
@@ -297,25 +297,25 @@ std::string CLspServer::OnRename(json& params)
     if (!RenameAt(*pAnalysis, position, strNewName, ranges, strError, RequestStop()))
     {
         if (strError.empty())
-            return "null";
+            return std::string("null");
         throw SRequestError{kRequestFailed, strError};
     }
     return WorkspaceEditResult(pAnalysis->Document().Uri(), ranges, strNewName);
 }
 
-std::string CLspServer::OnDocumentSymbol(json& params)
+SJsonText CLspServer::OnDocumentSymbol(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     return SymbolsResult(*pAnalysis, RequestStop());
 }
 
-std::string CLspServer::OnCompletion(json& params)
+SJsonText CLspServer::OnCompletion(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     return CompletionResult(CompletionAt(*pAnalysis, PositionOf(*pAnalysis, params)));
 }
 
-std::string CLspServer::OnSemanticTokensFull(json& params)
+SJsonText CLspServer::OnSemanticTokensFull(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
     return SemanticTokensResult(*pAnalysis, RequestStop());

@@ -39,7 +39,7 @@ public:
 private:
     // A handler answers with the result's JSON text (requests) or nothing
     // (notifications).
-    using Handler = std::string (CLspServer::*)(nlohmann::json& params);
+    using Handler = SJsonText (CLspServer::*)(nlohmann::json& params);
     struct SMethod
     {
         const char* pszName;
@@ -51,20 +51,20 @@ private:
     // The message is taken apart: a document's text is moved, not copied.
     void Handle(nlohmann::json& message);
 
-    std::string OnInitialize(nlohmann::json& params);
-    std::string OnShutdown(nlohmann::json& params);
-    std::string OnIgnored(nlohmann::json& params);
-    std::string OnDidOpen(nlohmann::json& params);
-    std::string OnDidChange(nlohmann::json& params);
-    std::string OnDidClose(nlohmann::json& params);
-    std::string OnHover(nlohmann::json& params);
-    std::string OnDefinition(nlohmann::json& params);
-    std::string OnReferences(nlohmann::json& params);
-    std::string OnPrepareRename(nlohmann::json& params);
-    std::string OnRename(nlohmann::json& params);
-    std::string OnDocumentSymbol(nlohmann::json& params);
-    std::string OnCompletion(nlohmann::json& params);
-    std::string OnSemanticTokensFull(nlohmann::json& params);
+    SJsonText OnInitialize(nlohmann::json& params);
+    SJsonText OnShutdown(nlohmann::json& params);
+    SJsonText OnIgnored(nlohmann::json& params);
+    SJsonText OnDidOpen(nlohmann::json& params);
+    SJsonText OnDidChange(nlohmann::json& params);
+    SJsonText OnDidClose(nlohmann::json& params);
+    SJsonText OnHover(nlohmann::json& params);
+    SJsonText OnDefinition(nlohmann::json& params);
+    SJsonText OnReferences(nlohmann::json& params);
+    SJsonText OnPrepareRename(nlohmann::json& params);
+    SJsonText OnRename(nlohmann::json& params);
+    SJsonText OnDocumentSymbol(nlohmann::json& params);
+    SJsonText OnCompletion(nlohmann::json& params);
+    SJsonText OnSemanticTokensFull(nlohmann::json& params);
 
     // The analysis of the open document the params name; throws the
     // invalid-params error when it was never opened.

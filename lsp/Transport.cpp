@@ -65,18 +65,21 @@ void CLspTransport::Send(const std::string& strBody)
         m_Output.Write(strBody.data(), strBody.size());
 }
 
-void CLspTransport::SendResult(const std::string& strId, const std::string& strResult)
+void CLspTransport::SendResult(const std::string& strId, const SJsonText& result)
 {
-    // Written around the result's text, which may be tens of megabytes:
-    // the result is not copied into a message object first.
+    // Written around the result's pieces, which may be tens of megabytes:
+    // the result is not copied into a message first.
     static const char kBegin[] = "{\"jsonrpc\":\"2.0\",\"id\":";
     const std::string strHead = kBegin + strId + ",\"result\":";
     const std::string strHeader =
-        "Content-Length: " + std::to_string(strHead.size() + strResult.size() + 1) + "\r\n\r\n";
+        "Content-Length: " + std::to_string(strHead.size() + result.Size() + 1) + "\r\n\r\n";
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Output.Write(strHeader.data(), strHeader.size()) && m_Output.Write(strHead.data(), strHead.size()) &&
-        m_Output.Write(strResult.data(), strResult.size()))
-        m_Output.Write("}", 1);
+    if (!m_Output.Write(strHeader.data(), strHeader.size()) || !m_Output.Write(strHead.data(), strHead.size()))
+        return;
+    for (const std::string& strPiece : result.pieces)
+        if (!m_Output.Write(strPiece.data(), strPiece.size()))
+            return;
+    m_Output.Write("}", 1);
 }
 
 void CLspTransport::SendError(const std::string& strId, int nCode, const std::string& strMessage)

@@ -40,7 +40,7 @@ public:
     // Sends one message, given as its JSON text.
     void Send(const std::string& strBody);
     // A response: the id's JSON text and the result's, or an error.
-    void SendResult(const std::string& strId, const std::string& strResult);
+    void SendResult(const std::string& strId, const struct SJsonText& result);
     void SendError(const std::string& strId, int nCode, const std::string& strMessage);
     void SendNotification(const char* pszMethod, const std::string& strParams);
     // A warning in the client's log.

@@ -56,7 +56,7 @@ json Definition(const CLspDocument& document, const SLspPosition& position)
 
 json References(const CLspDocument& document, const SLspPosition& position, bool bIncludeDeclaration)
 {
-    return json::parse(LocationsResult(document.Uri(), ReferencesAt(*Analysed(document), position, bIncludeDeclaration)));
+    return json::parse(LocationsResult(document.Uri(), ReferencesAt(*Analysed(document), position, bIncludeDeclaration)).Joined());
 }
 
 json PrepareRename(const CLspDocument& document, const SLspPosition& position)
@@ -71,22 +71,22 @@ json Rename(const CLspDocument& document, const SLspPosition& position, const st
     std::vector<SLspRange> ranges;
     if (!RenameAt(*Analysed(document), position, strNewName, ranges, strError))
         return nullptr;
-    return json::parse(WorkspaceEditResult(document.Uri(), ranges, strNewName));
+    return json::parse(WorkspaceEditResult(document.Uri(), ranges, strNewName).Joined());
 }
 
 json DocumentSymbols(const CLspDocument& document)
 {
-    return json::parse(SymbolsResult(*Analysed(document)));
+    return json::parse(SymbolsResult(*Analysed(document)).Joined());
 }
 
 json Completion(const CLspDocument& document, const SLspPosition& position)
 {
-    return json::parse(CompletionResult(CompletionAt(*Analysed(document), position)))["items"];
+    return json::parse(CompletionResult(CompletionAt(*Analysed(document), position)).Joined())["items"];
 }
 
 json SemanticTokensFull(const CLspDocument& document)
 {
-    return json::parse(SemanticTokensResult(*Analysed(document)));
+    return json::parse(SemanticTokensResult(*Analysed(document)).Joined());
 }
 
 CLspDocument Source(const std::string& strText)
@@ -477,12 +477,12 @@ TEST(FeaturesCompletion, ManyLabelsGiveAnIncompleteListTheWordNarrows)
     strText += "  BR \n.END\n";
     const CLspDocument document = Source(strText);
     const SLspPosition afterBr = At(5001, 5);
-    const json all = json::parse(CompletionResult(CompletionAt(*Analysed(document), afterBr)));
+    const json all = json::parse(CompletionResult(CompletionAt(*Analysed(document), afterBr)).Joined());
     EXPECT_TRUE(all["isIncomplete"].get<bool>());
     EXPECT_EQ(all["items"].size(), kMaxCompletionItems);
     strText.insert(strText.rfind("\n.END"), "Label4999");
     const CLspDocument typed = Source(strText);
-    const json one = json::parse(CompletionResult(CompletionAt(*Analysed(typed), At(5001, 14))));
+    const json one = json::parse(CompletionResult(CompletionAt(*Analysed(typed), At(5001, 14))).Joined());
     EXPECT_FALSE(one["isIncomplete"].get<bool>());
     ASSERT_EQ(one["items"].size(), 1u);
     EXPECT_EQ(one["items"][0]["label"], "Label4999");
@@ -649,5 +649,29 @@ TEST(FeaturesInstructionTable, EveryMnemonicOfTheScannerHasARow)
     EXPECT_EQ(FindInstructionHelp("ADD").size(), 2u);
     EXPECT_TRUE(FindInstructionHelp("brpz").empty());
     EXPECT_TRUE(FindInstructionHelp("or").empty());
+}
+} // namespace
+
+namespace
+{
+// A large answer is written in pieces: joined, they are the whole text, and
+// a piece may end anywhere, inside a string or a number.
+TEST(ProtocolWriter, LargeTextsComeInPiecesThatJoinToTheWhole)
+{
+    CJsonWriter out;
+    out.Raw("[");
+    std::string strExpected = "[";
+    for (int i = 0; i < 200000; ++i)
+    {
+        out.Raw(i ? "," : "").String("label \"" + std::to_string(i) + "\"\n").Raw(",").Number(-i);
+        strExpected += (i ? "," : "") + std::string("\"label \\\"") + std::to_string(i) + "\\\"\\n\"," + std::to_string(-i);
+    }
+    out.Raw("]");
+    strExpected += "]";
+    const SJsonText text = out.Take();
+    EXPECT_GT(text.pieces.size(), 2u);
+    EXPECT_EQ(text.Size(), strExpected.size());
+    EXPECT_EQ(text.Joined(), strExpected);
+    EXPECT_EQ(json::parse(text.Joined()).size(), 400000u);
 }
 } // namespace
