@@ -401,6 +401,33 @@ TEST(ServerTest, RequestsAreAnsweredWhileALargeDocumentIsChecked)
               std::string::npos);
 }
 
+// A long request stops when the client cancels it, or when an edit of its
+// document makes its answer stale; the server goes on.
+TEST(ServerTest, ARunningRequestStopsWhenCancelledOrItsDocumentChanges)
+{
+    std::string strText = ".ORIG x3000\n";
+    while (strText.size() < (24u << 20))
+        strText += "LOOP ADD R1, R2, #9 ; a long comment to fill the line, with words\n";
+    CLspClient client;
+    client.Initialize();
+    client.Open("file:///big.asm", strText);
+    ASSERT_FALSE(client.Diagnostics("file:///big.asm").is_null());
+    const json tokens = {{"jsonrpc", "2.0"}, {"id", 60}, {"method", "textDocument/semanticTokens/full"},
+                         {"params", {{"textDocument", {{"uri", "file:///big.asm"}}}}}};
+    const json cancel = {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 60}}}};
+    client.SendRaw(Framed(tokens.dump()) + Framed(cancel.dump()));
+    EXPECT_EQ(client.ResponseTo(60)["error"]["code"], -32800);
+    json again = tokens;
+    again["id"] = 61;
+    const json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                         {"params", {{"textDocument", {{"uri", "file:///big.asm"}, {"version", 2}}},
+                                     {"contentChanges", json::array({{{"range", Range(1, 0, 1, 0)}, {"text", ";"}}})}}}};
+    client.SendRaw(Framed(again.dump()) + Framed(change.dump()));
+    EXPECT_EQ(client.ResponseTo(61)["error"]["code"], -32801);
+    const json hover = client.Request("textDocument/hover", At("file:///big.asm", 2, 6));
+    EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("ADD"), std::string::npos);
+}
+
 TEST(ServerTest, DocumentOverTheBoundGetsANotice)
 {
     const std::string strText(65u << 20, ';');
