@@ -129,19 +129,18 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
             if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&
                 token.eClass != ETokenClass::directive)
                 continue;
-            const std::string_view word(strText.data() + line.nBegin + token.nStart, token.nLength);
-            const int nKind = SymbolKindOf(word);
+            const int nKind = SymbolKindOf(token);
             for (; nPending < m_Definitions.size(); ++nPending)
                 m_Definitions[nPending].nSymbolKind = nKind;
             if (bEnded)
                 break;
-            if (SameLetters(word, ".end"))
+            if (token.eDirective == EDirective::end)
             {
                 bEnded = true;
                 break;
             }
             bool bNoWords = false;
-            if (SameLetters(word, ".blkw"))
+            if (token.eDirective == EDirective::blkw)
             {
                 // The count is the token after the keyword, past the first
                 // two words: the whole line is scanned for it.
@@ -150,9 +149,7 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
                     if (wholeLine[j].nStart == token.nStart)
                     {
                         const SLineToken& count = wholeLine[j + 1];
-                        bNoWords = count.eClass == ETokenClass::number &&
-                                   (NumberValue(std::string_view(strText.data() + line.nBegin + count.nStart,
-                                                                 count.nLength)) & 0xFFFF) == 0;
+                        bNoWords = count.eClass == ETokenClass::number && (count.nValue & 0xFFFF) == 0;
                         break;
                     }
             }

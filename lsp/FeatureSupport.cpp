@@ -145,26 +145,17 @@ void ScanLineStart(const std::string& strText, const SAssemblerLine& line, std::
     ScanLine(p, nCut, tokens);
 }
 
-bool SameLetters(std::string_view word, const char* pszLower)
+int SymbolKindOf(const SLineToken& keyword)
 {
-    if (word.size() != std::strlen(pszLower))
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if ((word[i] | 0x20) != pszLower[i])
-            return false;
-    return true;
-}
-
-int SymbolKindOf(const std::string_view word)
-{
-    if (SameLetters(word, ".fill"))
-        return kSymbolVariable;
-    if (SameLetters(word, ".stringz"))
-        return kSymbolString;
-    if (SameLetters(word, ".blkw"))
-        return kSymbolArray;
-    if (SameLetters(word, ".orig") || SameLetters(word, ".end"))
-        return kSymbolConstant;
+    switch (keyword.eDirective)
+    {
+    case EDirective::fill: return kSymbolVariable;
+    case EDirective::stringz: return kSymbolString;
+    case EDirective::blkw: return kSymbolArray;
+    case EDirective::orig:
+    case EDirective::end: return kSymbolConstant;
+    case EDirective::none: break;
+    }
     return kSymbolFunction;
 }
 
@@ -216,39 +207,6 @@ std::string Bits(std::uint32_t nValue, int nBits)
     for (int i = nBits - 1; i >= 0; --i)
         str += (nValue >> i) & 1 ? '1' : '0';
     return str;
-}
-
-static int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
-
-// The value the scanner gives a number token: decimal as written (modulo
-// 2^32), hexadecimal and base-2 folded at bit 15 before the sign applies.
-std::int32_t NumberValue(std::string_view text)
-{
-    std::uint32_t nBase = 10;
-    std::size_t nPrefix = 0;
-    if (text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x')
-        nBase = 16, nPrefix = 2;
-    else if ((text[0] | 0x20) == 'x' || text[0] == '$')
-        nBase = 16, nPrefix = 1;
-    else if ((text[0] | 0x20) == 'b' || text[0] == '%')
-        nBase = 2, nPrefix = 1;
-    else if (text[0] == '#')
-        nPrefix = 1;
-    text.remove_prefix(nPrefix);
-    const bool bNegative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
-        text.remove_prefix(1);
-    std::uint32_t nValue = 0;
-    for (const char c : text)
-        nValue = nValue * nBase + static_cast<std::uint32_t>(DigitValue(c));
-    if (nBase != 10 && (nValue & 0x8000u))
-        nValue -= 65536u;
-    return static_cast<std::int32_t>(bNegative ? 0u - nValue : nValue);
 }
 
 bool IsLabelName(const std::string& strName)

@@ -116,10 +116,8 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
 // there (is there a label, what statement follows it).
 void ScanLineStart(const std::string& strText, const SAssemblerLine& line, std::vector<SLineToken>& tokens);
 
-// Whether a keyword is the one given in lower case, in any letter case.
-bool SameLetters(std::string_view word, const char* pszLower);
-// The symbol kind of the statement a keyword begins.
-int SymbolKindOf(std::string_view word);
+// The symbol kind of the statement a keyword token begins.
+int SymbolKindOf(const SLineToken& keyword);
 
 // The token at a position, with its line; the token that ends at the
 // position counts when none covers it (the caret just after a word).
@@ -143,8 +141,6 @@ bool LabelAt(const CLspDocument& document, const SLspPosition& position, SLabelA
 
 std::string Hex(unsigned nValue, int nDigits);
 std::string Bits(std::uint32_t nValue, int nBits);
-// The value the scanner gives a number token.
-std::int32_t NumberValue(std::string_view text);
 
 // Whether the name is one label token as the scanner reads it.
 bool IsLabelName(const std::string& strName);

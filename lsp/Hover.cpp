@@ -26,9 +26,8 @@ struct SMarkup
     const char* FenceClose() const { return bMarkdown ? "```" : ""; }
 };
 
-std::string NumberHover(std::string_view text, const SMarkup& markup)
+std::string NumberHover(std::string_view text, std::int32_t nValue, const SMarkup& markup)
 {
-    const std::int32_t nValue = NumberValue(text);
     std::string str = markup.Code(std::string(text)) + " = " + markup.Strong(std::to_string(nValue)) + "\n\n";
     if (nValue >= -32768 && nValue <= 65535)
     {
@@ -150,7 +149,7 @@ bool HoverAt(const CDocumentAnalysis& analysis, const SLspPosition& position, bo
             strValue = InstructionHover(text, markup);
             break;
         case ETokenClass::number:
-            strValue = NumberHover(text, markup);
+            strValue = NumberHover(text, pToken->nValue, markup);
             break;
         case ETokenClass::label:
             strValue = LabelHover(analysis, LabelName(strText, cursor.line.nBegin, *pToken), markup);
