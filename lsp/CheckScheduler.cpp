@@ -124,7 +124,16 @@ void CCheckScheduler::Loop()
                 pAnalysis = Kept(pDocument.get());
                 lock.unlock();
                 if (!pAnalysis)
+                {
                     pAnalysis = CDocumentAnalysis::Analyse(pDocument, CStopToken(&m_nStopRunning));
+                    // Kept before the core is let go: a request waiting for
+                    // it finds this analysis and does not make another.
+                    lock.lock();
+                    const auto itLatest = m_Latest.find(strUri);
+                    if (itLatest != m_Latest.end() && itLatest->second == pDocument)
+                        m_Analyses[strUri] = pAnalysis;
+                    lock.unlock();
+                }
             }
             catch (const SStopped&)
             {
