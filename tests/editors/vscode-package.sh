@@ -40,3 +40,4 @@ node "$tests/manifest-check.js" "$unpacked"
 node "$tests/extension-check.js" "$copy" "$cli" "$work/files"
 node "$tests/grammar-check.js" "$copy/syntaxes/lc3.tmLanguage.json" "$copy/node_modules" \
     "$scan_dump" "$tests/grammar-lines.txt" "$examples"
+node "$tests/rows-grammar-check.js" "$copy/syntaxes" "$copy/node_modules"
