@@ -3,8 +3,9 @@
 # (installed from its lock file, so the source tree stays clean), checks the
 # package's manifest and files, that its entry script starts the server
 # (the one a platform package carries, or the one the setting names) and
-# runs the commands, and its colouring against the assembler's line scanner. Exits 77
-# (skipped) without node and npm.
+# runs the commands, the colouring of sources against the assembler's line
+# scanner and of rows against the converter's rules. Exits 77 (skipped)
+# without node and npm.
 #
 # vscode-package.sh EXTENSION_DIR WORK_DIR SCAN_DUMP TESTS_DIR EXAMPLES_DIR QUORVEL_CLI
 set -eu
