@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     }
 
     // Every label definition in the order of the text.
-    const std::vector<SLabelDefinition>& Definitions() const { return m_Definitions; }
+    const std::deque<SLabelDefinition>& Definitions() const { return m_Definitions; }
     // The first definition of the name; null when it has none.
     const SLabelDefinition* DefinitionOf(std::string_view name) const;
 
@@ -74,7 +75,8 @@ private:
     std::vector<SDiagnostic> m_Diagnostics;
     int m_nErrors = 0;
     std::unique_ptr<CAssembler> m_pAssembler;
-    std::vector<SLabelDefinition> m_Definitions;
+    // Deques: grown without the copy a vector makes when it outgrows its room.
+    std::deque<SLabelDefinition> m_Definitions;
     // The definitions' indexes sorted by name, the first definition of a
     // name first; made when first asked for.
     mutable std::vector<std::uint32_t> m_ByName;
@@ -85,5 +87,5 @@ private:
         int nLine;
         long long nIndex;
     };
-    std::vector<SStatementLine> m_StatementLines;
+    std::deque<SStatementLine> m_StatementLines;
 };
