@@ -24,6 +24,9 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
             try
             {
                 pAnalysis->FindDefinitions(stop);
+                // The index by name too, while the check still runs: the
+                // first hover or definition then finds it made.
+                pAnalysis->DefinitionOf(std::string_view());
             }
             catch (...)
             {
