@@ -5,6 +5,10 @@
 
 #include "FeatureSupport.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 namespace
 {
 // Semantic token types, in the legend's order, by the scanner's classes.
@@ -61,33 +65,37 @@ std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis, c
     return data;
 }
 
-void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
-                          const CStopToken& stop)
+namespace
 {
-    if (analysis.OverLimit())
-        return;
-    const CLspDocument& document = analysis.Document();
+// A token's piece with its absolute position, as a part of the text finds it.
+struct SPlacedToken
+{
+    int nLine;
+    int nCharacter;
+    int nLength;
+    int nType;
+    int nModifiers;
+};
+
+// The tokens of the assembler's lines that begin in [nFrom, nTo) (nFrom at
+// a line's start), in order.
+void PlaceTokens(const CLspDocument& document, std::size_t nFrom, std::size_t nTo, const CStopToken& stop,
+                 std::vector<SPlacedToken>& placed)
+{
     const std::string& strText = document.Text();
     CPositionWalker walker(document);
-    SLspPosition previous;
-    auto emit = [&](const SLspPosition& start, int nLength, int nType, int nModifiers) {
-        if (nLength <= 0)
-            return;
-        visit({static_cast<std::uint32_t>(start.nLine - previous.nLine),
-               static_cast<std::uint32_t>(start.nLine == previous.nLine ? start.nCharacter - previous.nCharacter
-                                                                        : start.nCharacter),
-               static_cast<std::uint32_t>(nLength), static_cast<std::uint32_t>(nType),
-               static_cast<std::uint32_t>(nModifiers)});
-        previous = start;
-    };
     std::vector<SLineToken> tokens;
-    ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
-        if (line.nLine % kLinesBetweenStopChecks == 0)
+    int nLines = 0;
+    for (std::size_t nLineBegin = nFrom; nLineBegin < nTo || (nLineBegin == nTo && nTo == strText.size());)
+    {
+        if (++nLines % kLinesBetweenStopChecks == 0)
             stop.Check();
+        const std::size_t nFeed = strText.find('\n', nLineBegin);
+        const std::size_t nLineEnd = nFeed == std::string::npos ? strText.size() : nFeed;
         if (document.Kind() == EDocumentKind::source)
-            ScanLine(strText.data() + line.nBegin, line.nEnd - line.nBegin, tokens);
+            ScanLine(strText.data() + nLineBegin, nLineEnd - nLineBegin, tokens);
         else
-            ScanRowsLine(strText, line.nBegin, line.nEnd, document.Kind() == EDocumentKind::rows2 ? 2 : 16, tokens);
+            ScanRowsLine(strText, nLineBegin, nLineEnd, document.Kind() == EDocumentKind::rows2 ? 2 : 16, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
         {
             const SLineToken& token = tokens[i];
@@ -97,19 +105,94 @@ void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function
             const int nModifiers = token.eClass == ETokenClass::label && i == 0 ? 1 : 0;
             // A token ends for the protocol at each line end it holds (a
             // lone carriage return in a comment): one piece per line.
-            std::size_t nBegin = line.nBegin + token.nStart;
+            std::size_t nBegin = nLineBegin + token.nStart;
             const std::size_t nEnd = nBegin + token.nLength;
             while (nBegin < nEnd)
             {
                 const SLspPosition start = walker.At(nBegin);
                 const std::size_t nPieceEnd = std::min(nEnd, walker.LineEnd());
                 const SLspPosition end = walker.At(nPieceEnd);
-                emit(start, end.nCharacter - start.nCharacter, nType, nModifiers);
+                if (end.nCharacter > start.nCharacter)
+                    placed.push_back({start.nLine, start.nCharacter, end.nCharacter - start.nCharacter, nType, nModifiers});
                 if (nPieceEnd >= nEnd)
                     break;
                 nBegin = walker.NextLineBegin();
             }
         }
-        return true;
-    });
+        if (nFeed == std::string::npos)
+            break;
+        nLineBegin = nFeed + 1;
+    }
+}
+
+// The text is scanned in parts of this size, several at a time on threads
+// of their own (the line scanner keeps all its state in its objects); the
+// parts are handed on in order, a round of them at a time, so that only a
+// round's tokens are held.
+constexpr std::size_t kPartBytes = 1u << 20;
+} // namespace
+
+void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
+                          const CStopToken& stop)
+{
+    if (analysis.OverLimit())
+        return;
+    const CLspDocument& document = analysis.Document();
+    const std::string& strText = document.Text();
+    // The parts, each from a line's start.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t nAt = kPartBytes; nAt < strText.size();)
+    {
+        const std::size_t nFeed = strText.find('\n', nAt);
+        if (nFeed == std::string::npos || nFeed + 1 >= strText.size())
+            break;
+        starts.push_back(nFeed + 1);
+        nAt = nFeed + 1 + kPartBytes;
+    }
+    starts.push_back(strText.size());
+    const std::size_t nParts = starts.size() - 1;
+    const std::size_t nThreads =
+        std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency()));
+
+    SLspPosition previous;
+    std::vector<std::vector<SPlacedToken>> round(std::min(nThreads, nParts));
+    for (std::size_t nFirst = 0; nFirst < nParts; nFirst += round.size())
+    {
+        const std::size_t nCount = std::min(round.size(), nParts - nFirst);
+        std::vector<std::thread> workers;
+        std::vector<std::exception_ptr> failures(nCount);
+        for (std::size_t i = 0; i < nCount; ++i)
+        {
+            round[i].clear();
+            auto work = [&, i] {
+                try
+                {
+                    PlaceTokens(document, starts[nFirst + i], starts[nFirst + i + 1], stop, round[i]);
+                }
+                catch (...)
+                {
+                    failures[i] = std::current_exception();
+                }
+            };
+            if (i + 1 == nCount)
+                work(); // the last part on this thread
+            else
+                workers.emplace_back(work);
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const std::exception_ptr& pFailure : failures)
+            if (pFailure)
+                std::rethrow_exception(pFailure);
+        for (std::size_t i = 0; i < nCount; ++i)
+            for (const SPlacedToken& token : round[i])
+            {
+                visit({static_cast<std::uint32_t>(token.nLine - previous.nLine),
+                       static_cast<std::uint32_t>(token.nLine == previous.nLine ? token.nCharacter - previous.nCharacter
+                                                                                : token.nCharacter),
+                       static_cast<std::uint32_t>(token.nLength), static_cast<std::uint32_t>(token.nType),
+                       static_cast<std::uint32_t>(token.nModifiers)});
+                previous = {token.nLine, token.nCharacter};
+            }
+    }
 }

@@ -527,6 +527,31 @@ std::vector<SToken> Decode(const CLspDocument& document)
     return tokens;
 }
 
+// A large text is coloured in parts on several threads: the parts join
+// up as if it had been coloured in one pass.
+TEST(FeaturesSemanticTokens, ALargeTextColouredInPartsIsColouredAsAWhole)
+{
+    const std::string strBlock = "Loop: ADD R1, R1, #-1 ; \xC3\xA9t\xC3\xA9\n"
+                                 "  BRp Loop ; a comment\rwith a lone carriage return\n"
+                                 "  .STRINGZ \"a;b\" // \xF0\x9F\x98\x80\n"
+                                 "\n";
+    const std::vector<SToken> block = Decode(Source(strBlock));
+    const int nBlockLines = 5; // the lone carriage return ends a line too
+    std::string strText;
+    const int nCopies = 40000; // about 3 MB
+    for (int i = 0; i < nCopies; ++i)
+        strText += strBlock;
+    const std::vector<SToken> tokens = Decode(Source(strText));
+    ASSERT_EQ(tokens.size(), block.size() * nCopies);
+    for (int i = 0; i < nCopies; ++i)
+        for (std::size_t j = 0; j < block.size(); ++j)
+        {
+            SToken expected = block[j];
+            expected.nLine += i * nBlockLines;
+            ASSERT_EQ(tokens[i * block.size() + j], expected) << "copy " << i;
+        }
+}
+
 TEST(FeaturesSemanticTokens, ColourEachTokenOfTheScanner)
 {
     const CLspDocument document = Source("Top: ADD R1, R1, x1F ; note\n\n  .STRINGZ \"\xC3\xA9\xF0\x9F\x98\x80\" //c\r\nBR Top ;a\rb\n");
