@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_ptr<const CLspDocument> pDocument,
@@ -49,13 +50,35 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
         std::rethrow_exception(pDefinitionsFailure);
     if (bSource && pAnalysis->m_pAssembler)
     {
-        std::size_t nDone = 0;
-        for (SLabelDefinition& definition : pAnalysis->m_Definitions)
+        stop.Check();
+        // The symbol table is only read: a million labels are looked up on
+        // several threads at once.
+        std::deque<SLabelDefinition>& definitions = pAnalysis->m_Definitions;
+        const CAssembler& assembler = *pAnalysis->m_pAssembler;
+        const std::size_t nThreads = definitions.size() < 65536
+                                         ? 1
+                                         : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        const std::size_t nEach = (definitions.size() + nThreads - 1) / nThreads;
+        auto lookUp = [&](std::size_t nFrom) {
+            const std::size_t nTo = std::min(definitions.size(), nFrom + nEach);
+            for (std::size_t i = nFrom; i < nTo; ++i)
+                definitions[i].nAddress = assembler.LookupLabel(definitions[i].name);
+        };
+        std::vector<std::thread> workers;
+        for (std::size_t nFrom = nEach; nFrom < definitions.size(); nFrom += nEach)
         {
-            if (++nDone % kLinesBetweenStopChecks == 0)
-                stop.Check();
-            definition.nAddress = pAnalysis->m_pAssembler->LookupLabel(definition.name);
+            try
+            {
+                workers.emplace_back(lookUp, nFrom);
+            }
+            catch (const std::system_error&)
+            {
+                lookUp(nFrom); // no thread to be had: done here
+            }
         }
+        lookUp(0);
+        for (std::thread& worker : workers)
+            worker.join();
     }
     // Only a program without errors has its words shown; the assembler of
     // one with errors (which may be a large source) is not kept.

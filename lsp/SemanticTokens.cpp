@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -130,6 +131,8 @@ void PlaceTokens(const CLspDocument& document, std::size_t nFrom, std::size_t nT
 // parts are handed on in order, a round of them at a time, so that only a
 // round's tokens are held.
 constexpr std::size_t kPartBytes = 1u << 20;
+// From this size on the parts run on threads.
+constexpr std::size_t kThreadedBytes = 8u << 20;
 } // namespace
 
 void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
@@ -151,8 +154,11 @@ void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function
     }
     starts.push_back(strText.size());
     const std::size_t nParts = starts.size() - 1;
-    const std::size_t nThreads =
-        std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency()));
+    // A text of a few megabytes is coloured fast enough on this thread, and
+    // holds no more than a part's tokens.
+    const std::size_t nThreads = strText.size() < kThreadedBytes
+                                     ? 1
+                                     : std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency()));
 
     SLspPosition previous;
     std::vector<std::vector<SPlacedToken>> round(std::min(nThreads, nParts));
@@ -175,9 +181,18 @@ void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function
                 }
             };
             if (i + 1 == nCount)
+            {
                 work(); // the last part on this thread
-            else
+                continue;
+            }
+            try
+            {
                 workers.emplace_back(work);
+            }
+            catch (const std::system_error&)
+            {
+                work(); // no thread to be had: done here
+            }
         }
         for (std::thread& worker : workers)
             worker.join();
