@@ -20,20 +20,31 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
     std::thread definitions;
     std::exception_ptr pDefinitionsFailure;
     const bool bSource = !pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source;
+    auto findDefinitions = [&] {
+        try
+        {
+            pAnalysis->FindDefinitions(stop);
+            // The index by name too, while the check still runs: the first
+            // hover or definition then finds it made.
+            pAnalysis->DefinitionOf(std::string_view());
+        }
+        catch (...)
+        {
+            pDefinitionsFailure = std::current_exception();
+        }
+    };
+    bool bDefinitionsLeft = false;
     if (bSource)
-        definitions = std::thread([&] {
-            try
-            {
-                pAnalysis->FindDefinitions(stop);
-                // The index by name too, while the check still runs: the
-                // first hover or definition then finds it made.
-                pAnalysis->DefinitionOf(std::string_view());
-            }
-            catch (...)
-            {
-                pDefinitionsFailure = std::current_exception();
-            }
-        });
+    {
+        try
+        {
+            definitions = std::thread(findDefinitions);
+        }
+        catch (const std::system_error&)
+        {
+            bDefinitionsLeft = true; // no thread to be had: done after the check
+        }
+    }
     try
     {
         pAnalysis->m_Diagnostics = CheckDocument(document, pAnalysis->m_nErrors, pAnalysis->m_pAssembler, stop);
@@ -46,6 +57,8 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
     }
     if (definitions.joinable())
         definitions.join();
+    if (bDefinitionsLeft)
+        findDefinitions();
     if (pDefinitionsFailure)
         std::rethrow_exception(pDefinitionsFailure);
     if (bSource && pAnalysis->m_pAssembler)
