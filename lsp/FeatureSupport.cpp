@@ -72,18 +72,17 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
     // The name's bytes are looked for in the whole text at once; only the
     // lines they are found on are scanned.
     const std::string& strText = document.Text();
-    const std::boyer_moore_horspool_searcher searcher(name.begin(), name.end());
     std::vector<SLineToken> tokens;
     std::size_t nCounted = 0; // line feeds are counted up to here
     int nLine = 1;
-    auto it = strText.begin();
+    const std::string_view text(strText);
+    std::size_t nFrom = 0;
     int nScanned = 0;
     for (;;)
     {
-        const auto found = std::search(it, strText.end(), searcher);
-        if (found == strText.end())
+        const std::size_t nHit = text.find(name, nFrom);
+        if (nHit == std::string_view::npos)
             break;
-        const std::size_t nHit = static_cast<std::size_t>(found - strText.begin());
         std::size_t nBegin = nHit;
         while (nBegin > 0 && strText[nBegin - 1] != '\n')
             --nBegin;
@@ -100,7 +99,7 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
                 places.push_back({nBegin + tokens[i].nStart, name.size(), nLine, i == 0});
         if (nFeed == std::string::npos)
             break;
-        it = strText.begin() + static_cast<std::ptrdiff_t>(nEnd);
+        nFrom = nEnd;
     }
     return places;
 }
