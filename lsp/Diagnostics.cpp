@@ -1,5 +1,6 @@
 #include "Diagnostics.h"
 
+#include "assembler/Assembler.h"
 #include "reader/LineScanner.h"
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
@@ -169,8 +170,11 @@ SLspRange MessageRange(const CLspDocument& document, int nLine, const std::strin
     return RangeOf(document, nBegin, nEnd);
 }
 
-std::vector<SDiagnostic> CheckDocument(const CLspDocument& document)
+std::vector<SDiagnostic> CheckDocument(const CLspDocument& document, int& nErrors,
+                                       std::unique_ptr<CAssembler>& pAssembler, const CStopToken& stop)
 {
+    nErrors = 0;
+    pAssembler.reset();
     std::vector<SDiagnostic> diagnostics;
     const std::string& strText = document.Text();
     if (strText.size() > kMaxCheckedBytes)
@@ -186,18 +190,21 @@ std::vector<SDiagnostic> CheckDocument(const CLspDocument& document)
     switch (document.Kind())
     {
     case EDocumentKind::source:
-        CheckSource(target, strName, strText.data(), strText.size());
+        nErrors = CheckSource(target, strName, strText.data(), strText.size(), pAssembler);
         break;
     case EDocumentKind::rows2:
-        CheckRows(target, strName, strText.data(), strText.size(), 2);
+        nErrors = CheckRows(target, strName, strText.data(), strText.size(), 2);
         break;
     case EDocumentKind::rows16:
-        CheckRows(target, strName, strText.data(), strText.size(), 16);
+        nErrors = CheckRows(target, strName, strText.data(), strText.size(), 16);
         break;
     }
     diagnostics.reserve(target.m_Messages.size() + 1);
+    std::size_t nPlaced = 0;
     for (const auto& [nLine, strText] : target.m_Messages)
     {
+        if (++nPlaced % 256 == 0)
+            stop.Check();
         std::string strMessage = MessageWithoutLine(nLine, strText);
         diagnostics.push_back({MessageRange(document, nLine, strMessage), kSeverityError,
                                std::move(strMessage)});
@@ -212,27 +219,3 @@ std::vector<SDiagnostic> CheckDocument(const CLspDocument& document)
     return diagnostics;
 }
 
-nlohmann::json PositionJson(const SLspPosition& position)
-{
-    return {{"line", position.nLine}, {"character", position.nCharacter}};
-}
-
-nlohmann::json RangeJson(const SLspRange& range)
-{
-    return {{"start", PositionJson(range.start)}, {"end", PositionJson(range.end)}};
-}
-
-nlohmann::json PublishDiagnosticsParams(const std::string& strUri, int nVersion,
-                                        const std::vector<SDiagnostic>& diagnostics)
-{
-    nlohmann::json items = nlohmann::json::array();
-    for (const SDiagnostic& diagnostic : diagnostics)
-        items.push_back({{"range", RangeJson(diagnostic.range)},
-                         {"severity", diagnostic.nSeverity},
-                         {"source", "quorvel"},
-                         {"message", diagnostic.strMessage}});
-    nlohmann::json params = {{"uri", strUri}, {"diagnostics", std::move(items)}};
-    if (nVersion >= 0)
-        params["version"] = nVersion;
-    return params;
-}

@@ -5,12 +5,14 @@
 // finds that token on the message's line, else over the whole line.
 
 #include "LspDocument.h"
-
-#include <nlohmann/json.hpp>
+#include "StopToken.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CAssembler;
 
 struct SDiagnostic
 {
@@ -26,16 +28,14 @@ constexpr std::size_t kMaxCheckedBytes = 64u << 20;
 constexpr std::size_t kMaxPublishedMessages = 10000;
 
 // Runs the check flow over the document: it sets the core's one active
-// translate target, so only one thread may call it.
-std::vector<SDiagnostic> CheckDocument(const CLspDocument& document);
+// translate target, so only one thread may call it. nErrors gets the
+// check's error count; pAssembler the assembler a source's check ran.
+std::vector<SDiagnostic> CheckDocument(const CLspDocument& document, int& nErrors,
+                                       std::unique_ptr<CAssembler>& pAssembler,
+                                       const CStopToken& stop = CStopToken());
 
 // The message as the message list shows it, without its "Line N: " prefix.
 std::string MessageWithoutLine(int nLine, const std::string& strText);
 // Where a message of the assembler's line nLine (1-based) belongs.
 SLspRange MessageRange(const CLspDocument& document, int nLine, const std::string& strMessage);
 
-nlohmann::json PositionJson(const SLspPosition& position);
-nlohmann::json RangeJson(const SLspRange& range);
-// The params of textDocument/publishDiagnostics.
-nlohmann::json PublishDiagnosticsParams(const std::string& strUri, int nVersion,
-                                        const std::vector<SDiagnostic>& diagnostics);

@@ -1,31 +1,95 @@
 #pragma once
-// The requests about what a source holds: where a label is defined and
-// used, renaming it, the outline of labels, hovers, completion and the
-// colouring. Tokens come from the line scanner that colours the window;
-// addresses and words from the assembler of a check run, never from a
-// second parser. Rows documents (.bin, .hex) get no answer but colouring.
+// The requests about what a source holds, as plain functions over one
+// analysis of a document version: hovers, where a label is defined and
+// used, renaming it, the outline of labels, completion and the colouring.
+// Each returns plain structs; lsp/Protocol.h writes them as the protocol's
+// JSON. Rows documents (.bin, .hex) get no answer but colouring, and a
+// document over the check limit none at all.
 //
 // Labels match as the assembler matches them: byte for byte, letter case
 // included (Loop and LOOP are two labels).
 
+#include "Analysis.h"
 #include "LspDocument.h"
+#include "StopToken.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// The capability entries of these requests, for initialize's result.
-nlohmann::json ServerCapabilitiesFeatures();
+// Hover.cpp
+struct SHover
+{
+    std::string strValue;
+    bool bMarkdown = true; // else plain text
+    bool bHasRange = false;
+    SLspRange range;
+};
+// False when there is nothing to show at the position.
+bool HoverAt(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bMarkdown, SHover& hover);
 
-nlohmann::json Hover(const CLspDocument& document, const SLspPosition& position);      // Hover or null
-nlohmann::json Definition(const CLspDocument& document, const SLspPosition& position); // Location or null
-nlohmann::json References(const CLspDocument& document, const SLspPosition& position,
-                          bool bIncludeDeclaration);                                   // Location[]
-nlohmann::json PrepareRename(const CLspDocument& document, const SLspPosition& position); // Range or null
-// A WorkspaceEdit, or null with the reason in strError (the new name is no
-// valid label, it is taken, or no label is at the position).
-nlohmann::json Rename(const CLspDocument& document, const SLspPosition& position,
-                      const std::string& strNewName, std::string& strError);
-nlohmann::json DocumentSymbols(const CLspDocument& document);                          // DocumentSymbol[]
-nlohmann::json Completion(const CLspDocument& document, const SLspPosition& position); // CompletionItem[]
-nlohmann::json SemanticTokensFull(const CLspDocument& document);                       // {"data": [...]}
+// Labels.cpp: ranges are in the analysed document.
+bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
+std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
+                                    bool bIncludeDeclaration, const CStopToken& stop = CStopToken());
+bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
+// The ranges to replace with the new name (none when it is the old one);
+// false with the reason in strError (the new name is no valid label, it
+// is taken, or no label is at the position).
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop = CStopToken());
+struct SSymbol
+{
+    std::string_view name; // in the analysed document's text
+    int nKind;
+    int nAddress; // -1: none known
+    SLspRange range;
+    SLspRange selectionRange;
+};
+// The outline, a symbol at a time (a large source has a million); or all.
+void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
+                   const CStopToken& stop = CStopToken());
+std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
+
+// Completion.cpp
+// At most this many items in one answer; the list says it is incomplete
+// when more would fit, and the client asks again as the word grows.
+constexpr std::size_t kMaxCompletionItems = 200;
+struct SCompletionItem
+{
+    std::string strLabel;
+    int nKind;
+    std::string strDetail;
+    const char* pszDocumentation; // empty for none
+};
+struct SCompletion
+{
+    bool bIncomplete = false;
+    // Items replace this range (the directive's word with its dot) when set,
+    // else the word the client picks.
+    bool bHasRange = false;
+    SLspRange range;
+    std::vector<SCompletionItem> items;
+};
+SCompletion CompletionAt(const CDocumentAnalysis& analysis, const SLspPosition& position);
+
+// SemanticTokens.cpp: the legend's token types and modifiers, and the
+// relative encoding of the protocol, five numbers a token.
+const std::vector<const char*>& SemanticTokenTypes();
+const std::vector<const char*>& SemanticTokenModifiers();
+struct SSemanticToken
+{
+    std::uint32_t nDeltaLine;
+    std::uint32_t nDeltaStart;
+    std::uint32_t nLength;
+    std::uint32_t nType;
+    std::uint32_t nModifiers;
+};
+void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
+                          const CStopToken& stop = CStopToken());
+// All of them, five numbers a token.
+std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis,
+                                            const CStopToken& stop = CStopToken());

@@ -41,11 +41,16 @@ SCodePoint CodePointAt(const std::string& strText, std::size_t nOffset, std::siz
 }
 
 CLspDocument::CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText,
-                           int nVersion)
+                           int nVersion, bool bUtf8Positions)
     : m_strUri(std::move(strUri)), m_eKind(eKind), m_strText(std::move(strText)),
-      m_nVersion(nVersion)
+      m_nVersion(nVersion), m_bUtf8Positions(bUtf8Positions)
 {
     IndexLines();
+}
+
+int CLspDocument::UnitsOf(const SCodePoint& point) const
+{
+    return m_bUtf8Positions ? static_cast<int>(point.nBytes) : point.nUnits;
 }
 
 void CLspDocument::SetText(std::string strText, int nVersion)
@@ -55,10 +60,12 @@ void CLspDocument::SetText(std::string strText, int nVersion)
     IndexLines();
 }
 
-bool CLspDocument::ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion)
+bool CLspDocument::ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion,
+                               bool& bPastEnd)
 {
     if (Before(range.end, range.start))
         return false;
+    bPastEnd = range.end.nLine >= LineCount();
     const std::size_t nBegin = OffsetOf(range.start);
     const std::size_t nEnd = std::max(nBegin, OffsetOf(range.end));
     m_strText.replace(nBegin, nEnd - nBegin, strNewText);
@@ -141,9 +148,10 @@ std::size_t CLspDocument::OffsetOf(const SLspPosition& position) const
     while (nUnitsLeft > 0 && nOffset < nEnd)
     {
         const SCodePoint point = CodePointAt(m_strText, nOffset, nEnd);
-        if (point.nUnits > nUnitsLeft)
+        const int nUnits = UnitsOf(point);
+        if (nUnits > nUnitsLeft)
             break; // inside a surrogate pair: the pair's start
-        nUnitsLeft -= point.nUnits;
+        nUnitsLeft -= nUnits;
         nOffset += point.nBytes;
     }
     return nOffset;
@@ -163,7 +171,7 @@ SLspPosition CLspDocument::PositionOf(std::size_t nOffset) const
         const SCodePoint point = CodePointAt(m_strText, nAt, nEnd);
         if (nAt + point.nBytes > nOffset)
             break; // inside a character: its start
-        position.nCharacter += point.nUnits;
+        position.nCharacter += UnitsOf(point);
         nAt += point.nBytes;
     }
     return position;
@@ -213,4 +221,11 @@ EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri
     case EFileKind::rows16: return EDocumentKind::rows16;
     default: return EDocumentKind::source;
     }
+}
+
+int CLspDocument::AssemblerLineOf(std::size_t nOffset) const
+{
+    const std::vector<std::size_t>& starts =
+        m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), nOffset) - starts.begin());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One open document of the language server: its text as bytes, exactly as
 // the client sent it (UTF-8), and the mapping between byte offsets and the
-// protocol's positions (0-based line, UTF-16 code units within the line).
+// protocol's positions (0-based line, UTF-16 code units within the line, or
+// bytes when the client and the server agreed on UTF-8).
 // Lines end at "\n", "\r\n" or a lone "\r", as the protocol counts them.
 
 #include <cstddef>
@@ -30,7 +31,8 @@ struct SLspRange
 class CLspDocument
 {
 public:
-    CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText, int nVersion);
+    CLspDocument(std::string strUri, EDocumentKind eKind, std::string strText, int nVersion,
+                 bool bUtf8Positions = false);
 
     const std::string& Uri() const { return m_strUri; }
     EDocumentKind Kind() const { return m_eKind; }
@@ -40,8 +42,17 @@ public:
     // Replaces the whole text.
     void SetText(std::string strText, int nVersion);
     // Replaces the bytes of the range (clamped to the document); false when
-    // the range is malformed (end before start).
-    bool ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion);
+    // the range is malformed (end before start). bPastEnd tells that the
+    // range named a line after the last one.
+    bool ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion, bool& bPastEnd);
+    bool ApplyChange(const SLspRange& range, const std::string& strNewText, int nVersion)
+    {
+        bool bPastEnd = false;
+        return ApplyChange(range, strNewText, nVersion, bPastEnd);
+    }
+
+    // The units a character counts as in a position's character field.
+    int UnitsOf(const struct SCodePoint& point) const;
 
     int LineCount() const;
     // The byte offset of a position, clamped to its line's end and to the
@@ -58,6 +69,8 @@ public:
     // nLine (1-based), without the line end; empty at the end of the text.
     std::size_t AssemblerLineBegin(int nLine) const;
     std::size_t AssemblerLineEnd(int nLine) const;
+    // The assembler's line (1-based) that holds the byte offset.
+    int AssemblerLineOf(std::size_t nOffset) const;
 
 private:
     void IndexLines();
@@ -66,6 +79,7 @@ private:
     EDocumentKind m_eKind;
     std::string m_strText;
     int m_nVersion;
+    bool m_bUtf8Positions;
     // Byte offset where each line begins.
     std::vector<std::size_t> m_LineStarts;
     // Byte offset where each of the assembler's lines begins; empty when the

@@ -132,6 +132,222 @@ bool CMessageReader::SkipBytes(std::size_t nSize)
     return true;
 }
 
+namespace
+{
+// Bodies from this size on have their longest string (a document's text)
+// taken out before the parse: the parser would hold it twice over, with room
+// to grow, which makes a large document cost several times its size.
+constexpr std::size_t kLargeBody = 1u << 20;
+// Stands for the string taken out while the rest is parsed.
+const char kTakenOut[] = "\\u0000quorvel: the text taken out\\u0000";
+const char kTakenOutValue[] = "\0quorvel: the text taken out\0";
+
+// Decodes the JSON string's content [nBegin, nEnd) into strText; false for
+// anything the parser would refuse (it then parses the whole, and says so).
+bool DecodeString(const std::string& strBody, std::size_t nBegin, std::size_t nEnd, std::string& strText)
+{
+    strText.clear();
+    strText.reserve(nEnd - nBegin);
+    auto hex4 = [&](std::size_t i, unsigned& nValue) {
+        if (i + 4 > nEnd)
+            return false;
+        nValue = 0;
+        for (std::size_t j = i; j < i + 4; ++j)
+        {
+            const char c = strBody[j];
+            nValue <<= 4;
+            if (c >= '0' && c <= '9')
+                nValue |= static_cast<unsigned>(c - '0');
+            else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+                nValue |= static_cast<unsigned>((c | 0x20) - 'a' + 10);
+            else
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t i = nBegin; i < nEnd;)
+    {
+        // Plain ASCII goes over in runs.
+        std::size_t nRun = i;
+        while (nRun < nEnd)
+        {
+            const unsigned char c = static_cast<unsigned char>(strBody[nRun]);
+            if (c < 0x20 || c >= 0x80 || c == '\\')
+                break;
+            ++nRun;
+        }
+        if (nRun > i)
+        {
+            strText.append(strBody, i, nRun - i);
+            i = nRun;
+            continue;
+        }
+        const unsigned char ch = static_cast<unsigned char>(strBody[i]);
+        if (ch < 0x20)
+            return false;
+        if (ch >= 0x80)
+        {
+            // Well-formed UTF-8 only, as the parser demands.
+            std::size_t nBytes = 0;
+            unsigned char chLow = 0x80, chHigh = 0xBF;
+            if (ch >= 0xC2 && ch <= 0xDF)
+                nBytes = 2;
+            else if (ch >= 0xE0 && ch <= 0xEF)
+            {
+                nBytes = 3;
+                if (ch == 0xE0)
+                    chLow = 0xA0;
+                if (ch == 0xED)
+                    chHigh = 0x9F;
+            }
+            else if (ch >= 0xF0 && ch <= 0xF4)
+            {
+                nBytes = 4;
+                if (ch == 0xF0)
+                    chLow = 0x90;
+                if (ch == 0xF4)
+                    chHigh = 0x8F;
+            }
+            if (nBytes == 0 || i + nBytes > nEnd)
+                return false;
+            const unsigned char ch1 = static_cast<unsigned char>(strBody[i + 1]);
+            if (ch1 < chLow || ch1 > chHigh)
+                return false;
+            for (std::size_t j = 2; j < nBytes; ++j)
+                if ((static_cast<unsigned char>(strBody[i + j]) & 0xC0) != 0x80)
+                    return false;
+            strText.append(strBody, i, nBytes);
+            i += nBytes;
+            continue;
+        }
+        if (ch != '\\')
+        {
+            strText += static_cast<char>(ch);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= nEnd)
+            return false;
+        const char chEscape = strBody[i + 1];
+        i += 2;
+        switch (chEscape)
+        {
+        case '"': strText += '"'; break;
+        case '\\': strText += '\\'; break;
+        case '/': strText += '/'; break;
+        case 'b': strText += '\b'; break;
+        case 'f': strText += '\f'; break;
+        case 'n': strText += '\n'; break;
+        case 'r': strText += '\r'; break;
+        case 't': strText += '\t'; break;
+        case 'u':
+        {
+            unsigned nCode = 0;
+            if (!hex4(i, nCode))
+                return false;
+            i += 4;
+            if (nCode >= 0xDC00 && nCode <= 0xDFFF)
+                return false;
+            if (nCode >= 0xD800 && nCode <= 0xDBFF)
+            {
+                unsigned nLow = 0;
+                if (i + 2 > nEnd || strBody[i] != '\\' || strBody[i + 1] != 'u' || !hex4(i + 2, nLow) ||
+                    nLow < 0xDC00 || nLow > 0xDFFF)
+                    return false;
+                i += 6;
+                nCode = 0x10000 + ((nCode - 0xD800) << 10) + (nLow - 0xDC00);
+            }
+            if (nCode < 0x80)
+                strText += static_cast<char>(nCode);
+            else if (nCode < 0x800)
+            {
+                strText += static_cast<char>(0xC0 | (nCode >> 6));
+                strText += static_cast<char>(0x80 | (nCode & 0x3F));
+            }
+            else if (nCode < 0x10000)
+            {
+                strText += static_cast<char>(0xE0 | (nCode >> 12));
+                strText += static_cast<char>(0x80 | ((nCode >> 6) & 0x3F));
+                strText += static_cast<char>(0x80 | (nCode & 0x3F));
+            }
+            else
+            {
+                strText += static_cast<char>(0xF0 | (nCode >> 18));
+                strText += static_cast<char>(0x80 | ((nCode >> 12) & 0x3F));
+                strText += static_cast<char>(0x80 | ((nCode >> 6) & 0x3F));
+                strText += static_cast<char>(0x80 | (nCode & 0x3F));
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the text back where the stand-in is; false when it is not found.
+bool PutBack(nlohmann::json& value, std::string& strText)
+{
+    if (value.is_string())
+    {
+        std::string& strValue = value.get_ref<std::string&>();
+        if (strValue.size() == sizeof kTakenOutValue - 1 &&
+            strValue.compare(0, std::string::npos, kTakenOutValue, sizeof kTakenOutValue - 1) == 0)
+        {
+            strValue = std::move(strText);
+            return true;
+        }
+        return false;
+    }
+    if (value.is_object() || value.is_array())
+        for (nlohmann::json& item : value)
+            if (PutBack(item, strText))
+                return true;
+    return false;
+}
+} // namespace
+
+nlohmann::json ParseBody(std::string& strBody)
+{
+    if (strBody.size() < kLargeBody)
+        return nlohmann::json::parse(strBody);
+    // The longest string: outside strings a quote opens one, and inside
+    // one only an unescaped quote ends it.
+    std::size_t nBest = 0, nBestEnd = 0;
+    for (std::size_t i = strBody.find('"'); i != std::string::npos; i = strBody.find('"', i + 1))
+    {
+        const std::size_t nBegin = i + 1;
+        // The closing quote is the next one after an even number of
+        // backslashes.
+        std::size_t j = strBody.find('"', nBegin);
+        while (j != std::string::npos)
+        {
+            std::size_t nSlashes = 0;
+            while (j - nSlashes > nBegin && strBody[j - nSlashes - 1] == '\\')
+                ++nSlashes;
+            if (nSlashes % 2 == 0)
+                break;
+            j = strBody.find('"', j + 1);
+        }
+        if (j == std::string::npos)
+            break; // unterminated: the parser says so
+        if (j - nBegin > nBestEnd - nBest)
+            nBest = nBegin, nBestEnd = j;
+        i = j;
+    }
+    std::string strText;
+    if (nBestEnd - nBest < kLargeBody / 2 || !DecodeString(strBody, nBest, nBestEnd, strText))
+        return nlohmann::json::parse(strBody);
+    const std::string strStandIn(kTakenOut);
+    strBody.replace(nBest, nBestEnd - nBest, strStandIn);
+    strBody.shrink_to_fit();
+    nlohmann::json message = nlohmann::json::parse(strBody);
+    if (!PutBack(message, strText))
+        throw nlohmann::json::other_error::create(501, "the text taken out was not found", nullptr);
+    return message;
+}
+
 SReadResult CMessageReader::Next()
 {
     if (m_nSkipPending > 0)
@@ -231,7 +447,7 @@ SReadResult CMessageReader::Next()
     SReadResult result;
     try
     {
-        result.m_Message = nlohmann::json::parse(strBody);
+        result.m_Message = ParseBody(strBody);
     }
     catch (const nlohmann::json::parse_error& error)
     {

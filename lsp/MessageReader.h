@@ -92,6 +92,11 @@ private:
     std::size_t m_nSkipPending = 0;
 };
 
+// Parses a message's body; a large one's longest string (a document's
+// text) is decoded on its own, so that it is held once. The body may be
+// changed. Throws as nlohmann::json::parse does.
+nlohmann::json ParseBody(std::string& strBody);
+
 // The checks of a message's shape after it parsed: an object with
 // "jsonrpc": "2.0" and a string method (a request or a notification), or a
 // response. Fills the error of the result and returns false otherwise.

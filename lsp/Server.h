@@ -1,31 +1,23 @@
 #pragma once
-// The language server: reads the client's messages on a thread of its own,
-// answers them in order on the thread that runs it, and checks the open
-// documents on a third, a pause after their last change, publishing each
-// document's diagnostics unless a newer edit has made them stale. The core
-// is entered by one thread at a time (it reports to one active target).
+// The language server: the dispatcher of the client's messages. The inbox
+// reads them on a thread of its own, this answers them in order on the
+// thread that runs it, and the check scheduler checks the open documents on
+// a third, publishing each document's diagnostics unless a newer edit has
+// made them stale. Every request reads the one analysis of its document's
+// version.
 
+#include "CheckScheduler.h"
+#include "Inbox.h"
 #include "LspDocument.h"
-#include "MessageReader.h"
+#include "Protocol.h"
+#include "Transport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-
-// Where the server's messages go.
-class CByteSink
-{
-public:
-    virtual ~CByteSink() = default;
-    // Writes all the bytes; false when they could not be written.
-    virtual bool Write(const char* pData, std::size_t nSize) = 0;
-};
 
 class CLspServer
 {
@@ -45,14 +37,9 @@ public:
     int Run();
 
 private:
-    struct SInbox;
-    struct SCheckJob
-    {
-        std::shared_ptr<const CLspDocument> pDocument;
-        std::chrono::steady_clock::time_point due;
-        unsigned long long nGeneration;
-    };
-    using Handler = nlohmann::json (CLspServer::*)(nlohmann::json& params);
+    // A handler answers with the result's JSON text (requests) or nothing
+    // (notifications).
+    using Handler = SJsonText (CLspServer::*)(nlohmann::json& params);
     struct SMethod
     {
         const char* pszName;
@@ -63,61 +50,42 @@ private:
 
     // The message is taken apart: a document's text is moved, not copied.
     void Handle(nlohmann::json& message);
-    void SendResult(const nlohmann::json& id, nlohmann::json result);
-    void SendError(const nlohmann::json& id, int nCode, const std::string& strMessage);
-    void SendNotification(const char* pszMethod, nlohmann::json params);
-    void Send(const nlohmann::json& message);
-    void LogWarning(const std::string& strText);
 
-    nlohmann::json OnInitialize(nlohmann::json& params);
-    nlohmann::json OnShutdown(nlohmann::json& params);
-    nlohmann::json OnIgnored(nlohmann::json& params);
-    nlohmann::json OnDidOpen(nlohmann::json& params);
-    nlohmann::json OnDidChange(nlohmann::json& params);
-    nlohmann::json OnDidClose(nlohmann::json& params);
-    nlohmann::json OnHover(nlohmann::json& params);
-    nlohmann::json OnDefinition(nlohmann::json& params);
-    nlohmann::json OnReferences(nlohmann::json& params);
-    nlohmann::json OnPrepareRename(nlohmann::json& params);
-    nlohmann::json OnRename(nlohmann::json& params);
-    nlohmann::json OnDocumentSymbol(nlohmann::json& params);
-    nlohmann::json OnCompletion(nlohmann::json& params);
-    nlohmann::json OnSemanticTokensFull(nlohmann::json& params);
+    SJsonText OnInitialize(nlohmann::json& params);
+    SJsonText OnShutdown(nlohmann::json& params);
+    SJsonText OnIgnored(nlohmann::json& params);
+    SJsonText OnDidOpen(nlohmann::json& params);
+    SJsonText OnDidChange(nlohmann::json& params);
+    SJsonText OnDidClose(nlohmann::json& params);
+    SJsonText OnHover(nlohmann::json& params);
+    SJsonText OnDefinition(nlohmann::json& params);
+    SJsonText OnReferences(nlohmann::json& params);
+    SJsonText OnPrepareRename(nlohmann::json& params);
+    SJsonText OnRename(nlohmann::json& params);
+    SJsonText OnDocumentSymbol(nlohmann::json& params);
+    SJsonText OnCompletion(nlohmann::json& params);
+    SJsonText OnSemanticTokensFull(nlohmann::json& params);
 
-    // The open document the params name; throws the invalid-params error
-    // when it was never opened.
-    const CLspDocument& DocumentOf(const nlohmann::json& params) const;
+    // The analysis of the open document the params name; throws the
+    // invalid-params error when it was never opened.
+    std::shared_ptr<const CDocumentAnalysis> AnalysisOf(const nlohmann::json& params);
     // The params' position, within the document's lines.
-    SLspPosition PositionOf(const CLspDocument& document, const nlohmann::json& params) const;
-
-    void ScheduleCheck(const CLspDocument& document, std::chrono::milliseconds pause);
-    void ForgetChecks(const std::string& strUri);
-    void CheckLoop();
-    void StopChecks();
+    SLspPosition PositionOf(const CDocumentAnalysis& analysis, const nlohmann::json& params) const;
+    CStopToken RequestStop() const { return CStopToken(m_Inbox.StopCode()); }
 
     CByteSource& m_Input;
-    CByteSink& m_Output;
+    CLspTransport m_Transport;
+    CLspInbox m_Inbox;
+    CCheckScheduler m_Checks;
     const std::string m_strVersion;
-    std::shared_ptr<SInbox> m_pInbox;
 
     bool m_bInitialized = false;
     bool m_bShutdown = false;
     bool m_bExit = false;
-    std::map<std::string, std::unique_ptr<CLspDocument>> m_Documents;
-
-    std::mutex m_OutputMutex;
-    // Held by whoever runs the core: the checks and the feature requests.
-    std::mutex m_CoreMutex;
-
-    std::mutex m_CheckMutex;
-    std::condition_variable m_CheckWake;
-    std::map<std::string, SCheckJob> m_PendingChecks;
-    // The generation of each open document's newest text; a check of an
-    // older one is not published.
-    std::map<std::string, unsigned long long> m_LatestGeneration;
-    unsigned long long m_nGenerations = 0;
-    bool m_bStopChecks = false;
-    std::thread m_CheckThread;
+    SClientChoices m_Choices;
+    // Each open document's newest text; a change makes a new one, so that
+    // an analysis can go on reading the text it was made from.
+    std::map<std::string, std::shared_ptr<const CLspDocument>> m_Documents;
 };
 
 // Serves on the process's standard input and output.

@@ -32,6 +32,19 @@ ETokenClass ClassOf(int nToken)
     }
     return ETokenClass::bad;
 }
+
+EDirective DirectiveOf(int nToken)
+{
+    switch (nToken)
+    {
+    case ORIG: return EDirective::orig;
+    case END: return EDirective::end;
+    case FILL: return EDirective::fill;
+    case BLKW: return EDirective::blkw;
+    case STRINGZ: return EDirective::stringz;
+    default: return EDirective::none;
+    }
+}
 } // namespace
 
 void ScanLine(const char* pLine, std::size_t nLength, std::vector<SLineToken>& tokens)
@@ -50,7 +63,10 @@ void ScanLine(const char* pLine, std::size_t nLength, std::vector<SLineToken>& t
         while (const int nToken = scanner.NextToken(value))
         {
             const std::size_t nMatched = scanner.TokenLength();
-            tokens.push_back({ClassOf(nToken), scanner.Offset() - nMatched, nMatched});
+            const ETokenClass eClass = ClassOf(nToken);
+            const bool bNumbered = eClass == ETokenClass::number || eClass == ETokenClass::registerName;
+            tokens.push_back({eClass, scanner.Offset() - nMatched, nMatched, bNumbered ? value.number : 0,
+                              DirectiveOf(nToken)});
         }
     }
     catch (const std::bad_alloc&)

@@ -19,11 +19,25 @@ enum class ETokenClass
     bad,            // a word or character the scanner rejects
 };
 
+// The directives, told apart for those who show what a statement is.
+enum class EDirective
+{
+    none,
+    orig,
+    end,
+    fill,
+    blkw,
+    stringz,
+};
+
 struct SLineToken
 {
     ETokenClass eClass;
     std::size_t nStart;
     std::size_t nLength;
+    // The value the scanner gives a number (a register's number too).
+    int nValue = 0;
+    EDirective eDirective = EDirective::none;
 };
 
 // The line is given without its line end; tokens come in order and never

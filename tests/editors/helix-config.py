@@ -1,6 +1,7 @@
 # Checks the Helix configuration in editors/helix/languages.toml: valid
 # TOML, a quorvel language server that runs "quorvel-cli lsp", and an lc3
-# language for .asm files that uses it with the keys Helix requires.
+# language for .asm files that uses it with the keys Helix requires, and the
+# rows languages for .bin and .hex, named as the server knows them.
 import sys
 
 try:
@@ -30,6 +31,11 @@ else:
         problems.append("lc3 does not use the quorvel language server")
     if lc3.get("comment-token", lc3.get("comment-tokens")) not in (";", [";"]):
         problems.append("lc3's comment token is not ;")
+for name, extension in (("lc3-bin", "bin"), ("lc3-hex", "hex")):
+    rows = [entry for entry in config.get("language", []) if entry.get("name") == name]
+    if len(rows) != 1 or rows[0].get("file-types") != [extension] or "scope" not in rows[0] \
+            or rows[0].get("language-servers") != ["quorvel"]:
+        problems.append(f"no single {name} language for .{extension} files on the quorvel server")
 for problem in problems:
     print(problem)
 sys.exit(1 if problems else 0)

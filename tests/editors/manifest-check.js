@@ -1,6 +1,7 @@
 // Checks an unpacked .vsix: the manifest's fields, the files VS Code loads,
-// the runtime dependency and none of the development ones, and that the
-// entry script loads with the packaged modules and exports its two hooks.
+// the commands and their keys, the one bundled entry script and no loose
+// modules, and that the entry script loads on its own and exports its two
+// hooks.
 //
 // node manifest-check.js UNPACKED_DIR
 'use strict';
@@ -19,7 +20,8 @@ expect(manifest.name === 'quorvel-lc3', 'name is quorvel-lc3');
 expect(manifest.publisher === 'quorvel', 'publisher is quorvel');
 expect(manifest.license === 'GPL-3.0-or-later', 'license is GPL-3.0-or-later');
 expect(manifest.engines && /^\^1\.\d+\.\d+$/.test(manifest.engines.vscode), 'engines.vscode is a ^1.x.y range');
-expect(manifest.main === './extension.js', 'main is ./extension.js');
+expect(manifest.main === './dist/extension.js', 'main is ./dist/extension.js, the bundle');
+expect(manifest.repository && /quorvel/.test(manifest.repository.url || ''), 'the repository field');
 expect((manifest.activationEvents || []).includes('onLanguage:lc3'), 'activation on the lc3 language');
 
 const languages = (manifest.contributes && manifest.contributes.languages) || [];
@@ -40,24 +42,37 @@ for (const [id, extension] of [['lc3-bin', '.bin'], ['lc3-hex', '.hex']]) {
 }
 
 const grammars = (manifest.contributes && manifest.contributes.grammars) || [];
-const grammar = grammars.find((entry) => entry.language === 'lc3');
-expect(grammar && grammar.scopeName === 'source.lc3', 'a grammar for lc3 with the scope source.lc3');
-expect(grammar && exists(grammar.path), 'the grammar file packaged');
+for (const id of ['lc3', 'lc3-bin', 'lc3-hex']) {
+    const grammar = grammars.find((entry) => entry.language === id);
+    expect(grammar && grammar.scopeName === `source.${id}`, `a grammar for ${id} with the scope source.${id}`);
+    expect(grammar && exists(grammar.path), `the grammar file of ${id} packaged`);
+}
+
+// The window's commands, with its keys in LC-3 editors.
+const commands = (manifest.contributes && manifest.contributes.commands) || [];
+const keys = (manifest.contributes && manifest.contributes.keybindings) || [];
+for (const [command, title, key] of [['quorvel.assemble', 'Assemble', 'f7'], ['quorvel.convert2', 'Convert Base 2', 'f5'],
+    ['quorvel.convert16', 'Convert Base 16', 'f6']]) {
+    const entry = commands.find((item) => item.command === command);
+    expect(entry && entry.category === 'Quorvel' && entry.title === title, `the command "Quorvel: ${title}"`);
+    const binding = keys.find((item) => item.command === command);
+    expect(binding && binding.key === key && /editorLangId == lc3\b/.test(binding.when || ''),
+        `${command} on ${key.toUpperCase()} in LC-3 editors`);
+}
 
 const properties = (manifest.contributes && manifest.contributes.configuration
     && manifest.contributes.configuration.properties) || {};
 const serverPath = properties['quorvel.serverPath'];
-expect(serverPath && serverPath.type === 'string' && serverPath.default === 'quorvel-cli',
-    'setting quorvel.serverPath, a string defaulting to quorvel-cli');
+expect(serverPath && serverPath.type === 'string' && serverPath.default === '',
+    'setting quorvel.serverPath, a string empty by default (the carried server)');
 
-expect(exists('extension.js'), 'the entry script packaged');
-expect(exists('node_modules/vscode-languageclient/package.json'), 'vscode-languageclient packaged');
-for (const development of ['@vscode/vsce', 'vscode-textmate', 'vscode-oniguruma'])
-    expect(!exists(`node_modules/${development}`), `${development} (a development dependency) left out`);
+expect(exists('dist/extension.js'), 'the bundled entry script packaged');
+expect(!exists('node_modules'), 'no loose modules: the bundle holds them');
+expect(!exists('src'), 'the sources left out: the bundle holds them');
 
 // The entry script is loaded against a stand-in for the editor's module:
 // every member is a constructible function whose members are the same.
-if (exists('extension.js')) {
+if (exists('dist/extension.js')) {
     const standIn = new Proxy(function vscode() {}, {
         get: (target, key) => key === Symbol.toPrimitive ? () => '' : key === 'prototype' ? {} : standIn,
         apply: () => standIn,
@@ -69,7 +84,7 @@ if (exists('extension.js')) {
     };
     require.cache.vscode = { id: 'vscode', filename: 'vscode', loaded: true, exports: standIn };
     try {
-        const entry = require(path.join(root, 'extension.js'));
+        const entry = require(path.join(root, 'dist', 'extension.js'));
         expect(typeof entry.activate === 'function' && typeof entry.deactivate === 'function',
             'the entry script exports activate and deactivate');
     } catch (error) {

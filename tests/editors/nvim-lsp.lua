@@ -1,9 +1,12 @@
 -- Drives quorvel-cli lsp from Neovim's own client, started by the
--- configuration in editors/neovim/quorvel.lua: the diagnostics of a source
+-- configuration in editors/neovim/quorvel.lua as a student installs it (in
+-- ~/.config/nvim/plugin/ of a normal start-up, quorvel-cli on the PATH, so
+-- that Neovim's own filetype detection runs first): the diagnostics of a source
 -- with first-pass errors, then of an edited text with a second-pass error
 -- (both compared with quorvel-cli assemble on the same text), go to
 -- definition of labels, completion, and a clean shutdown. Writes "ok" or
--- the failures to the verdict file and quits.
+-- the failures to the verdict file and quits. Rows files (.bin, .hex) attach
+-- too and show the converter's messages.
 --
 -- Environment: QUORVEL_CLI, QUORVEL_EDITORS (the editors/ folder),
 -- QUORVEL_WORK (a folder with copies of the test's sources), QUORVEL_VERDICT.
@@ -40,9 +43,9 @@ local function sorted(list)
 end
 
 -- The assembler's messages for a file, as 0-based line and text.
-local function assembler_messages(path)
+local function assembler_messages(path, command)
   local messages = {}
-  for _, line in ipairs(vim.fn.systemlist({ cli, 'assemble', path })) do
+  for _, line in ipairs(vim.fn.systemlist({ cli, command or 'assemble', path })) do
     local number, text = line:match('^Line (%d+): (.*)$')
     if number then
       table.insert(messages, { lnum = tonumber(number) - 1, message = text })
@@ -89,8 +92,8 @@ end
 
 -- Waits until the buffer's diagnostics are the assembler's messages for
 -- the same text; reports what came last otherwise.
-local function expect_diagnostics(bufnr, path, what)
-  local expected = assembler_messages(path)
+local function expect_diagnostics(bufnr, path, what, command)
+  local expected = assembler_messages(path, command)
   if #expected == 0 then
     fail(what .. ': the assembler gave no messages to compare with')
     return
@@ -168,8 +171,6 @@ local function run()
   if vim.fn.has('nvim-0.7') ~= 1 then
     return 'skip: Neovim 0.7 or later needed'
   end
-  vim.g.quorvel_cli = cli
-  vim.cmd('luafile ' .. vim.fn.fnameescape(editors .. '/neovim/quorvel.lua'))
   -- The 0.8 form cannot run here; it must at least be valid Lua.
   local _, syntax_error = loadfile(editors .. '/neovim/quorvel-0.8.lua')
   if syntax_error then
@@ -190,6 +191,18 @@ local function run()
     return
   end
   local client = select(2, next(vim.lsp.buf_get_clients(bufnr)))
+
+  -- Rows files attach to the same server and get the converter's messages.
+  for _, rows in ipairs({ { 'nvim-rows.bin', 'lc3bin', 'convert2' }, { 'nvim-rows.hex', 'lc3hex', 'convert16' } }) do
+    local path = work .. '/' .. rows[1]
+    vim.cmd('edit ' .. vim.fn.fnameescape(path))
+    local rows_buf = vim.api.nvim_get_current_buf()
+    if vim.bo[rows_buf].filetype ~= rows[2] then
+      fail(rows[1] .. ' has the filetype "' .. vim.bo[rows_buf].filetype .. '", not ' .. rows[2])
+    end
+    expect_diagnostics(rows_buf, path, rows[1], rows[3])
+  end
+  vim.cmd('buffer ' .. bufnr)
 
   expect_diagnostics(bufnr, source, 'first pass')
   expect_definition(bufnr, '^%s+BRp%s+LOOP', 'LOOP', '^LOOP%s')

@@ -14,13 +14,20 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 cp "$tests/data/nvim-errors.asm" "$tests/data/nvim-pass2.asm" "$work/"
+printf '0011000000000000\n0101\n' >"$work/nvim-rows.bin"
+printf '3000\n12G4\n' >"$work/nvim-rows.hex"
 verdict=$work/verdict
-# No configuration, shada or swap file; the client's log goes to the work
-# folder, not the home.
-XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state \
-XDG_CACHE_HOME=$work/cache \
-QUORVEL_CLI=$cli QUORVEL_EDITORS=$editors QUORVEL_WORK=$work QUORVEL_VERDICT=$verdict \
-    nvim --headless -u NONE -i NONE -n -c "luafile $tests/nvim-lsp.lua" </dev/null || true
+# Installed as the README says, in an empty home: the configuration in
+# ~/.config/nvim/plugin/, quorvel-cli on the PATH, a normal start-up (its
+# filetype detection on). No shada or swap file.
+home=$work/home
+mkdir -p "$home/.config/nvim/plugin" "$work/bin"
+cp "$editors/neovim/quorvel.lua" "$home/.config/nvim/plugin/"
+ln -s "$cli" "$work/bin/quorvel-cli"
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME -u VIMINIT -u MYVIMRC \
+    HOME="$home" PATH="$work/bin:$PATH" \
+    QUORVEL_CLI=$cli QUORVEL_EDITORS=$editors QUORVEL_WORK=$work QUORVEL_VERDICT=$verdict \
+    nvim --headless -i NONE -n -c "luafile $tests/nvim-lsp.lua" </dev/null || true
 
 if [ ! -f "$verdict" ]; then
     echo "Neovim ended without a verdict"

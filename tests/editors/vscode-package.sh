@@ -1,9 +1,11 @@
 #!/bin/sh
 # Packages the VS Code extension into a .vsix from a copy of its folder
 # (installed from its lock file, so the source tree stays clean), checks the
-# package's manifest and files, that its entry script starts the server,
-# and its colouring against the assembler's line scanner. Exits 77
-# (skipped) without node and npm.
+# package's manifest and files, that its entry script starts the server
+# (the one a platform package carries, or the one the setting names) and
+# runs the commands, the colouring of sources against the assembler's line
+# scanner and of rows against the converter's rules. Exits 77 (skipped)
+# without node and npm.
 #
 # vscode-package.sh EXTENSION_DIR WORK_DIR SCAN_DUMP TESTS_DIR EXAMPLES_DIR QUORVEL_CLI
 set -eu
@@ -29,13 +31,14 @@ fi
 
 vsix=$work/quorvel-lc3.vsix
 rm -f "$vsix"
-(cd "$copy" && npx --no @vscode/vsce package --allow-missing-repository --out "$vsix")
+(cd "$copy" && npx --no @vscode/vsce package --out "$vsix")
 
 unpacked=$work/unpacked
 rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && unzip -q "$vsix")
 node "$tests/manifest-check.js" "$unpacked"
-node "$tests/extension-check.js" "$unpacked" "$cli"
+node "$tests/extension-check.js" "$copy" "$cli" "$work/files"
 node "$tests/grammar-check.js" "$copy/syntaxes/lc3.tmLanguage.json" "$copy/node_modules" \
     "$scan_dump" "$tests/grammar-lines.txt" "$examples"
+node "$tests/rows-grammar-check.js" "$copy/syntaxes" "$copy/node_modules"

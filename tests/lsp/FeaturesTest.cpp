@@ -5,6 +5,7 @@
 
 #include "lsp/Features.h"
 #include "lsp/InstructionTable.h"
+#include "lsp/Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,60 @@ const char* const kProgram =
     "LOOP:   .FILL x8000\n"           // 9  x3007
     "Msg     .STRINGZ \"Hi\"\n"       // 10 x3008
     ".END\n";                         // 11
+
+// Each request on its own analysis of the document, answered as the
+// server writes it.
+std::shared_ptr<const CDocumentAnalysis> Analysed(const CLspDocument& document)
+{
+    return CDocumentAnalysis::Analyse(std::make_shared<const CLspDocument>(document));
+}
+
+json Hover(const CLspDocument& document, const SLspPosition& position, bool bMarkdown = true)
+{
+    SHover hover;
+    return json::parse(HoverResult(HoverAt(*Analysed(document), position, bMarkdown, hover) ? &hover : nullptr));
+}
+
+json Definition(const CLspDocument& document, const SLspPosition& position)
+{
+    SLspRange range;
+    return json::parse(LocationResult(document.Uri(), DefinitionAt(*Analysed(document), position, range) ? &range : nullptr));
+}
+
+json References(const CLspDocument& document, const SLspPosition& position, bool bIncludeDeclaration)
+{
+    return json::parse(LocationsResult(document.Uri(), ReferencesAt(*Analysed(document), position, bIncludeDeclaration)).Joined());
+}
+
+json PrepareRename(const CLspDocument& document, const SLspPosition& position)
+{
+    SLspRange range;
+    return json::parse(RangeResult(PrepareRenameAt(*Analysed(document), position, range) ? &range : nullptr));
+}
+
+json Rename(const CLspDocument& document, const SLspPosition& position, const std::string& strNewName,
+            std::string& strError)
+{
+    std::vector<SLspRange> ranges;
+    if (!RenameAt(*Analysed(document), position, strNewName, ranges, strError))
+        return nullptr;
+    return json::parse(WorkspaceEditResult(document.Uri(), ranges, strNewName).Joined());
+}
+
+json DocumentSymbols(const CLspDocument& document)
+{
+    return json::parse(SymbolsResult(*Analysed(document)).Joined());
+}
+
+json Completion(const CLspDocument& document, const SLspPosition& position)
+{
+    return json::parse(CompletionResult(CompletionAt(*Analysed(document), position)).Joined())["items"];
+}
+
+json SemanticTokensFull(const CLspDocument& document)
+{
+    return json::parse(SemanticTokensResult(*Analysed(document)).Joined());
+}
 
 CLspDocument Source(const std::string& strText)
 {
@@ -387,20 +442,51 @@ TEST(FeaturesCompletion, OffersEachGroupAndTheDocumentsLabels)
 
 TEST(FeaturesCompletion, AfterADotOffersTheDirectivesInPlaceOfTheDot)
 {
-    const CLspDocument document = Source(".ORIG x3000\n  .ST\n  LD R1, Lo ; Lo\n.END\n");
-    const json directives = Completion(document, At(1, 5));
+    const CLspDocument document = Source(".ORIG x3000\n  .\n  .ST\n  LD R1, Lo ; Lo\n.END\n");
+    const json directives = Completion(document, At(1, 3));
     ASSERT_EQ(directives.size(), 5u);
     for (const json& item : directives)
     {
         EXPECT_EQ(item["label"].get<std::string>()[0], '.');
-        EXPECT_EQ(item["textEdit"]["range"], Range(1, 2, 5));
+        EXPECT_EQ(item["textEdit"]["range"], Range(1, 2, 3));
         EXPECT_EQ(item["textEdit"]["newText"], item["label"]);
     }
-    const json items = Completion(document, At(2, 11));
-    EXPECT_GT(items.size(), 5u);
+    // The word typed so far narrows the list, in any letter case.
+    const json stringz = Completion(document, At(2, 5));
+    ASSERT_EQ(stringz.size(), 1u);
+    EXPECT_EQ(stringz[0]["label"], ".STRINGZ");
+    EXPECT_EQ(stringz[0]["textEdit"]["range"], Range(2, 2, 5));
+    const json items = Completion(document, At(3, 10));
+    std::vector<std::string> labels;
     for (const json& item : items)
+    {
+        labels.push_back(item["label"]);
         EXPECT_FALSE(item.contains("textEdit")) << item["label"];
-    EXPECT_TRUE(Completion(document, At(2, 16)).empty()); // in the comment
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"LD", "LDI", "LDR", "LEA"}));
+    EXPECT_TRUE(Completion(document, At(3, 16)).empty()); // in the comment
+}
+
+// A document of many labels answers with the first of them and says the
+// list is incomplete; the client asks again as the word grows.
+TEST(FeaturesCompletion, ManyLabelsGiveAnIncompleteListTheWordNarrows)
+{
+    std::string strText = ".ORIG x3000\n";
+    for (int i = 0; i < 5000; ++i)
+        strText += "Label" + std::to_string(i) + " ADD R1, R1, #1\n";
+    strText += "  BR \n.END\n";
+    const CLspDocument document = Source(strText);
+    const SLspPosition afterBr = At(5001, 5);
+    const json all = json::parse(CompletionResult(CompletionAt(*Analysed(document), afterBr)).Joined());
+    EXPECT_TRUE(all["isIncomplete"].get<bool>());
+    EXPECT_EQ(all["items"].size(), kMaxCompletionItems);
+    strText.insert(strText.rfind("\n.END"), "Label4999");
+    const CLspDocument typed = Source(strText);
+    const json one = json::parse(CompletionResult(CompletionAt(*Analysed(typed), At(5001, 14))).Joined());
+    EXPECT_FALSE(one["isIncomplete"].get<bool>());
+    ASSERT_EQ(one["items"].size(), 1u);
+    EXPECT_EQ(one["items"][0]["label"], "Label4999");
+    EXPECT_EQ(one["items"][0]["detail"], "label, line 5001");
 }
 
 // A semantic token decoded from the relative form.
@@ -426,7 +512,7 @@ std::ostream& operator<<(std::ostream& stream, const SToken& token)
 
 std::vector<SToken> Decode(const CLspDocument& document)
 {
-    const json legend = ServerCapabilitiesFeatures()["semanticTokensProvider"]["legend"]["tokenTypes"];
+    const json legend = InitializeResult(SClientChoices(), "")["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"];
     const json data = SemanticTokensFull(document)["data"];
     std::vector<SToken> tokens;
     int nLine = 0, nStart = 0;
@@ -439,6 +525,31 @@ std::vector<SToken> Decode(const CLspDocument& document)
                           data[i + 4].get<int>()});
     }
     return tokens;
+}
+
+// A large text is coloured in parts on several threads: the parts join
+// up as if it had been coloured in one pass.
+TEST(FeaturesSemanticTokens, ALargeTextColouredInPartsIsColouredAsAWhole)
+{
+    const std::string strBlock = "Loop: ADD R1, R1, #-1 ; \xC3\xA9t\xC3\xA9\n"
+                                 "  BRp Loop ; a comment\rwith a lone carriage return\n"
+                                 "  .STRINGZ \"a;b\" // \xF0\x9F\x98\x80\n"
+                                 "\n";
+    const std::vector<SToken> block = Decode(Source(strBlock));
+    const int nBlockLines = 5; // the lone carriage return ends a line too
+    std::string strText;
+    const int nCopies = 40000; // about 3 MB
+    for (int i = 0; i < nCopies; ++i)
+        strText += strBlock;
+    const std::vector<SToken> tokens = Decode(Source(strText));
+    ASSERT_EQ(tokens.size(), block.size() * nCopies);
+    for (int i = 0; i < nCopies; ++i)
+        for (std::size_t j = 0; j < block.size(); ++j)
+        {
+            SToken expected = block[j];
+            expected.nLine += i * nBlockLines;
+            ASSERT_EQ(tokens[i * block.size() + j], expected) << "copy " << i;
+        }
 }
 
 TEST(FeaturesSemanticTokens, ColourEachTokenOfTheScanner)
@@ -563,5 +674,29 @@ TEST(FeaturesInstructionTable, EveryMnemonicOfTheScannerHasARow)
     EXPECT_EQ(FindInstructionHelp("ADD").size(), 2u);
     EXPECT_TRUE(FindInstructionHelp("brpz").empty());
     EXPECT_TRUE(FindInstructionHelp("or").empty());
+}
+} // namespace
+
+namespace
+{
+// A large answer is written in pieces: joined, they are the whole text, and
+// a piece may end anywhere, inside a string or a number.
+TEST(ProtocolWriter, LargeTextsComeInPiecesThatJoinToTheWhole)
+{
+    CJsonWriter out;
+    out.Raw("[");
+    std::string strExpected = "[";
+    for (int i = 0; i < 200000; ++i)
+    {
+        out.Raw(i ? "," : "").String("label \"" + std::to_string(i) + "\"\n").Raw(",").Number(-i);
+        strExpected += (i ? "," : "") + std::string("\"label \\\"") + std::to_string(i) + "\\\"\\n\"," + std::to_string(-i);
+    }
+    out.Raw("]");
+    strExpected += "]";
+    const SJsonText text = out.Take();
+    EXPECT_GT(text.pieces.size(), 2u);
+    EXPECT_EQ(text.Size(), strExpected.size());
+    EXPECT_EQ(text.Joined(), strExpected);
+    EXPECT_EQ(json::parse(text.Joined()).size(), 400000u);
 }
 } // namespace

@@ -120,3 +120,47 @@ TEST(MessageReaderTest, EndlessHeaderKeepsMemoryBounded)
 }
 
 } // namespace
+
+namespace
+{
+// A large body's text is decoded apart from the rest: the message must be
+// the parser's own, and what the parser refuses stays refused.
+TEST(MessageReaderTest, LargeBodiesParseAsTheParserParsesThem)
+{
+    const std::string strFill(2u << 20, 'a');
+    const struct
+    {
+        const char* pszName;
+        std::string strText; // the JSON text of the large string, without quotes
+        bool bValid;
+    } rows[] = {
+        {"plain", strFill, true},
+        {"escapes", strFill + "\\n\\r\\t\\b\\f\\/\\\\\\\"x", true},
+        {"unicode escapes", strFill + "\\u00e9\\u20AC\\ud83d\\ude00\\u0000", true},
+        {"raw UTF-8", strFill + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"lone low surrogate", strFill + "\\udc00", false},
+        {"lone high surrogate", strFill + "\\ud800x", false},
+        {"bad escape", strFill + "\\q", false},
+        {"raw control byte", strFill + "\x01", false},
+        {"invalid UTF-8", strFill + "\xC0\x80", false},
+        {"surrogate as UTF-8", strFill + "\xED\xA0\x80", false},
+        {"cut sequence", strFill + "\xE2\x82", false},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string strBody = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":"
+                                    "{\"textDocument\":{\"uri\":\"file:///a.asm\",\"text\":\"" +
+                                    row.strText + "\",\"version\":1}}}";
+        std::string strCopy = strBody;
+        if (!row.bValid)
+        {
+            EXPECT_THROW(nlohmann::json::parse(strBody), nlohmann::json::exception) << row.pszName;
+            EXPECT_THROW(ParseBody(strCopy), nlohmann::json::exception) << row.pszName;
+            continue;
+        }
+        const nlohmann::json message = ParseBody(strCopy);
+        EXPECT_TRUE(message == nlohmann::json::parse(strBody)) << row.pszName;
+        EXPECT_EQ(message["params"]["textDocument"]["version"], 1) << row.pszName;
+    }
+}
+} // namespace

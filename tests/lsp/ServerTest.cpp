@@ -91,6 +91,57 @@ TEST(ServerTest, InitializeAdvertisesIncrementalSync)
     EXPECT_EQ(client.Request("initialize", json::object())["error"]["code"], -32600);
 }
 
+// What the client says it takes decides the hovers' format and how
+// positions count; a change past the end is applied at the end and logged.
+TEST(ServerTest, ClientsChoicesOfFormatAndEncodingAreTaken)
+{
+    const char kText[] = ".ORIG x3000\n; \xC3\xA9\xE2\x82\xAC\nLOOP AND R1, R1, #0\nBRnzp LOOP\n.END\n";
+    for (const bool bPlain : {true, false})
+    {
+        CLspClient client;
+        const json capabilities = {
+            {"general", {{"positionEncodings", bPlain ? json{"utf-8", "utf-16"} : json{"utf-16"}}}},
+            {"textDocument", {{"hover", {{"contentFormat", bPlain ? json{"plaintext", "markdown"} : json{"markdown"}}}}}}};
+        const json response =
+            client.Request("initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
+        client.Notify("initialized", json::object());
+        EXPECT_EQ(response["result"]["capabilities"]["positionEncoding"], bPlain ? "utf-8" : "utf-16");
+        client.Open("file:///p.asm", kText);
+        const json hover = client.Request("textDocument/hover", At("file:///p.asm", 2, 6))["result"];
+        const std::string strValue = hover["contents"]["value"];
+        EXPECT_EQ(hover["contents"]["kind"], bPlain ? "plaintext" : "markdown");
+        EXPECT_EQ(strValue.find_first_of("`*") == std::string::npos, bPlain) << strValue;
+        EXPECT_NE(strValue.find("AND DR, SR1, SR2"), std::string::npos) << strValue;
+        // Line 1 holds two characters of two and three bytes: its end is
+        // at 7 bytes, or 4 UTF-16 units.
+        json change = {{"textDocument", {{"uri", "file:///p.asm"}, {"version", 2}}},
+                       {"contentChanges", json::array({{{"range", Range(1, bPlain ? 7 : 4, 1, bPlain ? 7 : 4)}, {"text", "x"}}})}};
+        client.Notify("textDocument/didChange", change);
+        const json symbols = client.Request("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///p.asm"}}}});
+        ASSERT_EQ(symbols["result"].size(), 1u);
+        change["textDocument"]["version"] = 3;
+        change["contentChanges"][0]["range"] = Range(40, 0, 41, 0);
+        change["contentChanges"][0]["text"] = "HALT\n";
+        client.Notify("textDocument/didChange", change);
+        bool bLogged = false;
+        for (json message = client.Receive(); !message.is_null(); message = client.Receive())
+        {
+            if (message.value("method", "") == "window/logMessage" &&
+                message["params"]["message"].get<std::string>().find("past the end") != std::string::npos)
+                bLogged = true;
+            if (message.value("method", "") == "textDocument/publishDiagnostics" &&
+                message["params"].value("version", 0) == 3)
+                break;
+        }
+        EXPECT_TRUE(bLogged);
+        // The comment of line 1 is "; \xC3\xA9\xE2\x82\xACx" now: its length counts bytes or UTF-16 units.
+        const json tokens = client.Request("textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///p.asm"}}}});
+        ASSERT_GT(tokens["result"]["data"].size(), 12u);
+        EXPECT_EQ(tokens["result"]["data"][10], 1);
+        EXPECT_EQ(tokens["result"]["data"][12], bPlain ? 8 : 5);
+    }
+}
+
 struct SMessagesRow
 {
     const char* pszName;
@@ -350,6 +401,33 @@ TEST(ServerTest, RequestsAreAnsweredWhileALargeDocumentIsChecked)
               std::string::npos);
 }
 
+// A long request stops when the client cancels it, or when an edit of its
+// document makes its answer stale; the server goes on.
+TEST(ServerTest, ARunningRequestStopsWhenCancelledOrItsDocumentChanges)
+{
+    std::string strText = ".ORIG x3000\n";
+    while (strText.size() < (24u << 20))
+        strText += "LOOP ADD R1, R2, #9 ; a long comment to fill the line, with words\n";
+    CLspClient client;
+    client.Initialize();
+    client.Open("file:///big.asm", strText);
+    ASSERT_FALSE(client.Diagnostics("file:///big.asm").is_null());
+    const json tokens = {{"jsonrpc", "2.0"}, {"id", 60}, {"method", "textDocument/semanticTokens/full"},
+                         {"params", {{"textDocument", {{"uri", "file:///big.asm"}}}}}};
+    const json cancel = {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 60}}}};
+    client.SendRaw(Framed(tokens.dump()) + Framed(cancel.dump()));
+    EXPECT_EQ(client.ResponseTo(60)["error"]["code"], -32800);
+    json again = tokens;
+    again["id"] = 61;
+    const json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                         {"params", {{"textDocument", {{"uri", "file:///big.asm"}, {"version", 2}}},
+                                     {"contentChanges", json::array({{{"range", Range(1, 0, 1, 0)}, {"text", ";"}}})}}}};
+    client.SendRaw(Framed(again.dump()) + Framed(change.dump()));
+    EXPECT_EQ(client.ResponseTo(61)["error"]["code"], -32801);
+    const json hover = client.Request("textDocument/hover", At("file:///big.asm", 2, 6));
+    EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("ADD"), std::string::npos);
+}
+
 TEST(ServerTest, DocumentOverTheBoundGetsANotice)
 {
     const std::string strText(65u << 20, ';');
@@ -360,6 +438,12 @@ TEST(ServerTest, DocumentOverTheBoundGetsANotice)
     ASSERT_EQ(params["diagnostics"].size(), 1u);
     EXPECT_EQ(params["diagnostics"][0]["severity"], 3);
     EXPECT_EQ(params["diagnostics"][0]["message"], "The document is not checked: it is longer than 64 MB");
+    // No feature at all on it, not even the colouring.
+    const json doc = {{"textDocument", {{"uri", "file:///huge.asm"}}}};
+    EXPECT_TRUE(client.Request("textDocument/semanticTokens/full", doc)["result"]["data"].empty());
+    EXPECT_TRUE(client.Request("textDocument/documentSymbol", doc)["result"].empty());
+    EXPECT_TRUE(client.Request("textDocument/hover", At("file:///huge.asm", 0, 0))["result"].is_null());
+    EXPECT_TRUE(client.Request("textDocument/completion", At("file:///huge.asm", 0, 1))["result"]["items"].empty());
 }
 
 TEST(ServerTest, EachFeatureRequestIsAnswered)

@@ -1,41 +1,48 @@
 // Starts Quorvel's language server (`quorvel-cli lsp`, over standard input
 // and output) for LC-3 sources and for .bin and .hex row files, so that
-// VS Code shows the assembler's own messages, labels, hover and completion.
+// VS Code shows the assembler's own messages, labels, hover and completion,
+// and gives the window's Assemble and Convert commands. The server is the
+// one this platform's package carries unless quorvel.serverPath names
+// another; a change of the setting restarts it at once.
 'use strict';
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
+const { resolveServer } = require('./server');
+const { registerCommands } = require('./commands');
 
 let client;
+let extensionPath = '';
 
-function serverPath() {
-    const configured = vscode.workspace.getConfiguration('quorvel').get('serverPath');
-    return typeof configured === 'string' && configured.trim() !== '' ? configured.trim() : 'quorvel-cli';
+const DOCUMENT_SELECTOR = [
+    { scheme: 'file', language: 'lc3' },
+    { scheme: 'untitled', language: 'lc3' },
+    { scheme: 'file', language: 'lc3-bin' },
+    { scheme: 'file', language: 'lc3-hex' },
+];
+
+function serverCommand() {
+    return resolveServer(extensionPath);
 }
 
 async function start() {
-    const command = serverPath();
+    const { command, origin } = serverCommand();
     const serverOptions = {
         command,
         args: ['lsp'],
         transport: TransportKind.stdio,
     };
-    const clientOptions = {
-        documentSelector: [
-            { scheme: 'file', language: 'lc3' },
-            { scheme: 'untitled', language: 'lc3' },
-            { scheme: 'file', language: 'lc3-bin' },
-            { scheme: 'file', language: 'lc3-hex' },
-        ],
-    };
+    const clientOptions = { documentSelector: DOCUMENT_SELECTOR };
     client = new LanguageClient('quorvel', 'Quorvel LC-3', serverOptions, clientOptions);
     try {
         await client.start();
     } catch (error) {
         const message = error && error.message ? error.message : String(error);
+        const hint = origin === 'setting'
+            ? 'Check the quorvel.serverPath setting.'
+            : 'Install quorvel-cli or set quorvel.serverPath to its full path.';
         vscode.window.showErrorMessage(
-            `Quorvel: the language server "${command} lsp" did not start (${message}). ` +
-            'Install quorvel-cli or set quorvel.serverPath to its full path.');
+            `Quorvel: the language server "${command} lsp" did not start (${message}). ${hint}`);
     }
 }
 
@@ -52,6 +59,8 @@ async function stop() {
 }
 
 async function activate(context) {
+    extensionPath = context.extensionPath || '';
+    registerCommands(context, serverCommand);
     await start();
     context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (event) => {
         if (event.affectsConfiguration('quorvel.serverPath')) {

@@ -1,0 +1,50 @@
+// Which quorvel-cli the extension runs: the quorvel.serverPath setting when
+// it is set, else the server this platform's package carries (in
+// server/<platform>-<arch>/), else quorvel-cli on the PATH. The extension
+// host's PATH is rebuilt from a login shell, which may not be the one the
+// student's terminal has: the carried server spares them setting anything.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const vscode = require('vscode');
+
+// The folder of the carried server, as the platform packages name it.
+function platformFolder() {
+    return `${process.platform}-${process.arch}`;
+}
+
+function executableName() {
+    return process.platform === 'win32' ? 'quorvel-cli.exe' : 'quorvel-cli';
+}
+
+// The carried server's path, or undefined when this package has none.
+function bundledServer(extensionPath) {
+    const candidate = path.join(extensionPath, 'server', platformFolder(), executableName());
+    if (!fs.existsSync(candidate))
+        return undefined;
+    try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+    } catch (error) {
+        // An unpacking that lost the executable bit: it is put back.
+        try {
+            fs.chmodSync(candidate, 0o755);
+        } catch (chmodError) {
+            return undefined;
+        }
+    }
+    return candidate;
+}
+
+// The command and where it came from ("setting", "package" or "PATH").
+function resolveServer(extensionPath) {
+    const configured = vscode.workspace.getConfiguration('quorvel').get('serverPath');
+    if (typeof configured === 'string' && configured.trim() !== '')
+        return { command: configured.trim(), origin: 'setting' };
+    const carried = bundledServer(extensionPath);
+    if (carried !== undefined)
+        return { command: carried, origin: 'package' };
+    return { command: 'quorvel-cli', origin: 'PATH' };
+}
+
+module.exports = { resolveServer, bundledServer, platformFolder };

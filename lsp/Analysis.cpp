@@ -1,0 +1,202 @@
+#include "Analysis.h"
+
+#include "FeatureSupport.h"
+#include "assembler/Assembler.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_ptr<const CLspDocument> pDocument,
+                                                                    const CStopToken& stop)
+{
+    std::shared_ptr<CDocumentAnalysis> pAnalysis(new CDocumentAnalysis);
+    pAnalysis->m_pDocument = std::move(pDocument);
+    const CLspDocument& document = *pAnalysis->m_pDocument;
+    pAnalysis->m_bOverLimit = document.Text().size() > kMaxCheckedBytes;
+    // The labels are found by the line scanner, which keeps all its state
+    // in its own objects: that runs beside the check, on a thread of its own.
+    std::thread definitions;
+    std::exception_ptr pDefinitionsFailure;
+    const bool bSource = !pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source;
+    auto findDefinitions = [&] {
+        try
+        {
+            pAnalysis->FindDefinitions(stop);
+            // The index by name too, while the check still runs: the first
+            // hover or definition then finds it made.
+            pAnalysis->DefinitionOf(std::string_view());
+        }
+        catch (...)
+        {
+            pDefinitionsFailure = std::current_exception();
+        }
+    };
+    bool bDefinitionsLeft = false;
+    if (bSource)
+    {
+        try
+        {
+            definitions = std::thread(findDefinitions);
+        }
+        catch (const std::system_error&)
+        {
+            bDefinitionsLeft = true; // no thread to be had: done after the check
+        }
+    }
+    try
+    {
+        pAnalysis->m_Diagnostics = CheckDocument(document, pAnalysis->m_nErrors, pAnalysis->m_pAssembler, stop);
+    }
+    catch (...)
+    {
+        if (definitions.joinable())
+            definitions.join();
+        throw;
+    }
+    if (definitions.joinable())
+        definitions.join();
+    if (bDefinitionsLeft)
+        findDefinitions();
+    if (pDefinitionsFailure)
+        std::rethrow_exception(pDefinitionsFailure);
+    if (bSource && pAnalysis->m_pAssembler)
+    {
+        stop.Check();
+        // The symbol table is only read: a million labels are looked up on
+        // several threads at once.
+        std::deque<SLabelDefinition>& definitions = pAnalysis->m_Definitions;
+        const CAssembler& assembler = *pAnalysis->m_pAssembler;
+        const std::size_t nThreads = definitions.size() < 65536
+                                         ? 1
+                                         : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        const std::size_t nEach = (definitions.size() + nThreads - 1) / nThreads;
+        auto lookUp = [&](std::size_t nFrom) {
+            const std::size_t nTo = std::min(definitions.size(), nFrom + nEach);
+            for (std::size_t i = nFrom; i < nTo; ++i)
+                definitions[i].nAddress = assembler.LookupLabel(definitions[i].name);
+        };
+        std::vector<std::thread> workers;
+        for (std::size_t nFrom = nEach; nFrom < definitions.size(); nFrom += nEach)
+        {
+            try
+            {
+                workers.emplace_back(lookUp, nFrom);
+            }
+            catch (const std::system_error&)
+            {
+                lookUp(nFrom); // no thread to be had: done here
+            }
+        }
+        lookUp(0);
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    // Only a program without errors has its words shown; the assembler of
+    // one with errors (which may be a large source) is not kept.
+    if (pAnalysis->m_nErrors != 0)
+        pAnalysis->m_pAssembler.reset();
+    return pAnalysis;
+}
+
+CDocumentAnalysis::~CDocumentAnalysis() = default;
+
+int CDocumentAnalysis::AddressOf(std::string_view name) const
+{
+    const SLabelDefinition* pDefinition = DefinitionOf(name);
+    return pDefinition == nullptr ? -1 : pDefinition->nAddress;
+}
+
+const SLabelDefinition* CDocumentAnalysis::DefinitionOf(std::string_view name) const
+{
+    std::call_once(m_ByNameMade, [this] {
+        m_ByName.resize(m_Definitions.size());
+        for (std::size_t i = 0; i < m_ByName.size(); ++i)
+            m_ByName[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(m_ByName.begin(), m_ByName.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return m_Definitions[a].name < m_Definitions[b].name;
+        });
+    });
+    const auto it = std::lower_bound(m_ByName.begin(), m_ByName.end(), name,
+                                     [this](std::uint32_t n, std::string_view wanted) {
+                                         return m_Definitions[n].name < wanted;
+                                     });
+    if (it == m_ByName.end() || m_Definitions[*it].name != name)
+        return nullptr;
+    return &m_Definitions[*it];
+}
+
+long long CDocumentAnalysis::StatementIndexOfLine(int nLine) const
+{
+    const auto it = std::lower_bound(m_StatementLines.begin(), m_StatementLines.end(), nLine,
+                                     [](const SStatementLine& line, int n) { return line.nLine < n; });
+    if (it == m_StatementLines.end() || it->nLine != nLine)
+        return -1;
+    return it->nIndex;
+}
+
+// One pass over the lines' first two words: each label definition, with
+// the kind of the statement that follows it (on its line or a later one:
+// code, a word, a string or a block), and where the assembler's statements
+// begin. Those are its statements in the order of the text, each begun by
+// its opcode, trap alias or directive, but for END and the blocks of no
+// words, which keep no record. (The statement's own line number will not
+// do: the reader gives it the line where the statement ended, which is the
+// next line's when it had to look ahead.)
+void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
+{
+    const std::string& strText = m_pDocument->Text();
+    std::vector<SLineToken> tokens;
+    std::vector<SLineToken> wholeLine;
+    std::size_t nPending = 0; // the first definition still without a statement
+    long long nStatement = 0;
+    bool bEnded = false;
+    ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
+        if (line.nLine % kLinesBetweenStopChecks == 0)
+            stop.Check();
+        ScanLineStart(strText, line, tokens);
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+        {
+            const SLineToken& token = tokens[i];
+            if (i == 0 && token.eClass == ETokenClass::label)
+            {
+                const std::string_view name = LabelName(strText, line.nBegin, token);
+                m_Definitions.push_back({name, line.nLine, kSymbolConstant, -1});
+                continue;
+            }
+            if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&
+                token.eClass != ETokenClass::directive)
+                continue;
+            const int nKind = SymbolKindOf(token);
+            for (; nPending < m_Definitions.size(); ++nPending)
+                m_Definitions[nPending].nSymbolKind = nKind;
+            if (bEnded)
+                break;
+            if (token.eDirective == EDirective::end)
+            {
+                bEnded = true;
+                break;
+            }
+            bool bNoWords = false;
+            if (token.eDirective == EDirective::blkw)
+            {
+                // The count is the token after the keyword, past the first
+                // two words: the whole line is scanned for it.
+                ScanLine(strText.data() + line.nBegin, line.nEnd - line.nBegin, wholeLine);
+                for (std::size_t j = 0; j + 1 < wholeLine.size(); ++j)
+                    if (wholeLine[j].nStart == token.nStart)
+                    {
+                        const SLineToken& count = wholeLine[j + 1];
+                        bNoWords = count.eClass == ETokenClass::number && (count.nValue & 0xFFFF) == 0;
+                        break;
+                    }
+            }
+            m_StatementLines.push_back({line.nLine, bNoWords ? -2 : nStatement});
+            if (!bNoWords)
+                ++nStatement;
+            break;
+        }
+        return true;
+    });
+}

@@ -1,0 +1,131 @@
+// The label requests: definition, references, rename and the outline.
+
+#include "Features.h"
+
+#include "FeatureSupport.h"
+
+#include <algorithm>
+
+namespace
+{
+// The label under the position of a source that was checked.
+bool LabelOfAnalysis(const CDocumentAnalysis& analysis, const SLspPosition& position, SLabelAt& label)
+{
+    return !analysis.OverLimit() && LabelAt(analysis.Document(), position, label);
+}
+} // namespace
+
+bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range)
+{
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+        return false;
+    const SLabelDefinition* pDefinition = analysis.DefinitionOf(label.name);
+    if (pDefinition == nullptr)
+        return false;
+    CPositionWalker walker(analysis.Document());
+    const std::size_t nBegin = analysis.OffsetOf(*pDefinition);
+    range = walker.Range(nBegin, nBegin + pDefinition->name.size());
+    return true;
+}
+
+std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
+                                    bool bIncludeDeclaration, const CStopToken& stop)
+{
+    std::vector<SLspRange> ranges;
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+        return ranges;
+    CPositionWalker walker(analysis.Document());
+    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
+        if (bIncludeDeclaration || !place.bDefinition)
+            ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    return ranges;
+}
+
+bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range)
+{
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+        return false;
+    CPositionWalker walker(analysis.Document());
+    range = walker.Range(label.nBegin, label.nBegin + label.name.size());
+    return true;
+}
+
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop)
+{
+    strError.clear();
+    ranges.clear();
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+    {
+        strError = "There is no label here to rename";
+        return false;
+    }
+    if (!IsLabelName(strNewName))
+    {
+        strError = "'" + strNewName + "' is not a valid label";
+        return false;
+    }
+    if (strNewName == label.name)
+        return true;
+    // A name only used so far would make those uses name this label.
+    const std::vector<SLabelPlace> taken = FindLabelPlaces(analysis.Document(), strNewName, stop);
+    if (!taken.empty())
+    {
+        const bool bDefined = std::any_of(taken.begin(), taken.end(),
+                                          [](const SLabelPlace& place) { return place.bDefinition; });
+        strError = "'" + strNewName + "' is already " +
+                   (bDefined ? "a label of this document" : "used in this document");
+        return false;
+    }
+    CPositionWalker walker(analysis.Document());
+    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
+        ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    return true;
+}
+
+void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
+                   const CStopToken& stop)
+{
+    if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
+        return;
+    const std::string& strText = analysis.Document().Text();
+    CPositionWalker walker(analysis.Document());
+    std::size_t nDone = 0;
+    for (const SLabelDefinition& definition : analysis.Definitions())
+    {
+        if (++nDone % kLinesBetweenStopChecks == 0)
+            stop.Check();
+        const std::size_t nBegin = analysis.OffsetOf(definition);
+        std::size_t nLineBegin = nBegin;
+        while (nLineBegin > 0 && strText[nLineBegin - 1] != '\n')
+            --nLineBegin;
+        const std::size_t nFeed = strText.find('\n', nBegin);
+        std::size_t nLineEnd = nFeed == std::string::npos ? strText.size() : nFeed;
+        if (nLineEnd > nBegin && strText[nLineEnd - 1] == '\r')
+            --nLineEnd;
+        SSymbol symbol;
+        symbol.name = definition.name;
+        symbol.nKind = definition.nSymbolKind;
+        symbol.nAddress = definition.nAddress;
+        const SLspPosition lineStart = walker.At(nLineBegin);
+        const SLspPosition nameStart = walker.At(nBegin);
+        const SLspPosition nameEnd = walker.At(nBegin + definition.name.size());
+        // A lone carriage return ends the line for the protocol before it
+        // ends for the assembler: the range stays within the name's line.
+        const SLspPosition lineEnd = walker.At(std::min(nLineEnd, walker.LineEnd()));
+        symbol.range = {lineStart, lineEnd};
+        symbol.selectionRange = {nameStart, nameEnd};
+        visit(symbol);
+    }
+}
+
+std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop)
+{
+    std::vector<SSymbol> symbols;
+    ForEachSymbol(analysis, [&](const SSymbol& symbol) { symbols.push_back(symbol); }, stop);
+    return symbols;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The protocol's JSON, in one place: reading the params of the client's
+// messages, and writing the server's answers from the features' structs.
+// Large answers (locations, symbols, completion, tokens, diagnostics) are
+// written straight as text, never as a tree of JSON values, which would
+// take many times their size.
+
+#include "Diagnostics.h"
+#include "Features.h"
+#include "LspDocument.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The error a request is answered with, thrown by its handler.
+struct SRequestError
+{
+    int nCode;
+    std::string strMessage;
+};
+
+[[noreturn]] void InvalidParams(const std::string& strWhat);
+const nlohmann::json& Member(const nlohmann::json& object, const char* pszName);
+// Throw the invalid-params error when the member is missing or of another type.
+const std::string& StringMember(const nlohmann::json& object, const char* pszName);
+// The string's value, moved out of the message.
+std::string TakeString(nlohmann::json& object, const char* pszName);
+int IntMember(const nlohmann::json& object, const char* pszName);
+SLspPosition ReadPosition(const nlohmann::json& position);
+SLspRange ReadRange(const nlohmann::json& range);
+
+// What the client's initialize says it takes.
+struct SClientChoices
+{
+    bool bHoverMarkdown = true; // else plain text
+    bool bUtf8Positions = false;
+};
+SClientChoices ReadClientChoices(const nlohmann::json& initializeParams);
+// initialize's result.
+nlohmann::json InitializeResult(const SClientChoices& choices, const std::string& strVersion);
+
+// JSON text in pieces of about a megabyte: a large answer grows without
+// ever being copied to a larger buffer (which would hold it twice).
+struct SJsonText
+{
+    SJsonText() = default;
+    SJsonText(std::string str) { pieces.push_back(std::move(str)); }
+    std::size_t Size() const;
+    std::string Joined() const;
+
+    std::vector<std::string> pieces;
+};
+
+// JSON text, appended.
+class CJsonWriter
+{
+public:
+    static constexpr std::size_t kPieceSize = 1u << 20;
+
+    // The text so far, as one string.
+    std::string& Text();
+    // All the text, in its pieces.
+    SJsonText Take();
+    CJsonWriter& Raw(std::string_view text)
+    {
+        m_str.append(text.data(), text.size());
+        if (m_str.size() >= kPieceSize)
+            NextPiece();
+        return *this;
+    }
+    CJsonWriter& Number(long long n);
+    // A string: quoted and escaped; bytes that are no UTF-8 are written as
+    // U+FFFD, as the rest of the server's output writes them.
+    CJsonWriter& String(std::string_view text);
+    CJsonWriter& Position(const SLspPosition& position);
+    CJsonWriter& Range(const SLspRange& range);
+
+private:
+    void NextPiece();
+
+    std::string m_str;
+    std::vector<std::string> m_Pieces;
+};
+
+// A value as JSON text.
+std::string JsonText(const nlohmann::json& value);
+
+// The results of the requests, as JSON text.
+std::string HoverResult(const SHover* pHover); // null: no hover
+std::string LocationResult(const std::string& strUri, const SLspRange* pRange);
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges);
+std::string RangeResult(const SLspRange* pRange);
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+                                const std::string& strNewText);
+SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
+SJsonText CompletionResult(const SCompletion& completion);
+SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
+// The params of textDocument/publishDiagnostics (no version below 0).
+std::string PublishDiagnosticsParams(const std::string& strUri, int nVersion,
+                                     const std::vector<SDiagnostic>& diagnostics);
