@@ -5,6 +5,7 @@
 
 #include "FileWriter.h"
 
+#include "Prompts.h"
 #include "Signals.h"
 #include "StateFolder.h"
 #include "files/ReplacingFile.h"
@@ -60,7 +61,8 @@ EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& byt
     if (ReplaceFileWhole(nativePath.toStdString(), bytes.constData(), static_cast<std::size_t>(bytes.size()), options,
                          strWhy, bOpened))
         return EWriteFailure::none;
-    strReason = QString::fromLocal8Bit(strWhy.c_str());
+    // The reason may name a folder or a backup copy: spelt as every box spells a path.
+    strReason = PlainText(QByteArray::fromStdString(strWhy));
     return bOpened ? EWriteFailure::write : EWriteFailure::create;
 }
 

@@ -147,8 +147,8 @@ void CLCDoc::ShowTranslateFailure(const char* pszReadFailure, const char* pszWri
     box.strText = QString::fromLatin1(m_nErrors == -1 ? pszReadFailure : pszWriteFailure);
     box.eIcon = EPromptIcon::Error;
     // Which file and why, beneath the text, as the save boxes have it.
-    const QString strReason =
-        QString::fromLocal8Bit(m_strFailureReason.data(), static_cast<qsizetype>(m_strFailureReason.size()));
+    // A clash names another file: spelt as the path before it is.
+    const QString strReason = PlainText(QByteArray::fromStdString(m_strFailureReason));
     if (m_strFailedPath.empty())
         box.strDetail = strReason;
     else
