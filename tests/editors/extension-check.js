@@ -343,6 +343,15 @@ async function checkWasm(entry, context, carried) {
             `a file that cannot be read gives the window's box through WebAssembly: ${errorsShown}`);
     }
     await entry.deactivate();
+
+    // A WebAssembly server with a file missing would fail once started:
+    // the PATH's quorvel-cli is tried in its place.
+    fs.rmSync(path.join(folder, 'quorvel-lsp-core.worker.js'));
+    started.length = 0;
+    await entry.activate(context);
+    expect(started.length === 1 && started[0].serverOptions.command === 'quorvel-cli',
+        'a partial WebAssembly server is passed over for quorvel-cli');
+    await entry.deactivate();
     process.env.PATH = savedPath;
     fs.rmSync(path.join(root, 'server'), { recursive: true, force: true });
 }
