@@ -45,7 +45,7 @@ async function start() {
             ? 'Check the quorvel.serverPath setting.'
             : 'Install quorvel-cli or set quorvel.serverPath to its full path.';
         vscode.window.showErrorMessage(
-            `Quorvel: the language server "${command} lsp" did not start (${message}). ${hint}`);
+            `Quorvel: the language server "${[command, ...serverOptions.args].join(' ')}" did not start (${message}). ${hint}`);
     }
 }
 
