@@ -13,11 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -68,24 +66,6 @@ public:
 // Static: the reading thread may still use it while the process ends.
 CRingInput g_Input;
 
-class CStandardOutput : public CByteSink
-{
-public:
-    bool Write(const char* pData, std::size_t nSize) override
-    {
-        while (nSize > 0)
-        {
-            const ssize_t nWritten = ::write(1, pData, nSize);
-            if (nWritten < 0 && errno == EINTR)
-                continue;
-            if (nWritten <= 0)
-                return false;
-            pData += nWritten;
-            nSize -= static_cast<std::size_t>(nWritten);
-        }
-        return true;
-    }
-};
 } // namespace
 
 // The input ring, for the launcher: the counts written, read and the end

@@ -6,6 +6,11 @@
 #   quorvel-lc3-win32-x64-VERSION.vsix  build-windows/quorvel-cli.exe, from
 #                                       scripts/build-windows (skipped when
 #                                       that is not built)
+#   quorvel-lc3-VERSION.vsix            no target: any platform, with the
+#                                       server as WebAssembly, built here by
+#                                       scripts/build-wasm into build-wasm/
+#                                       (skipped without emscripten); see
+#                                       package-universal.sh
 # and checks that the Linux server starts with no shared library at all.
 # Run from anywhere; the packages land in editors/vscode/.
 set -euo pipefail
@@ -62,5 +67,12 @@ if [[ -f $windows_cli ]]; then
   package win32-x64 "$windows_cli" quorvel-cli.exe
 else
   echo "package-platforms: $windows_cli not built (scripts/build-windows): no win32-x64 package" >&2
+fi
+if command -v emcc >/dev/null; then
+  wasm_build=${WASM_BUILD:-$root/build-wasm}
+  "$root/scripts/build-wasm" "$wasm_build" >/dev/null
+  "$here/package-universal.sh" "$wasm_build"
+else
+  echo "package-platforms: emcc not found (Debian emscripten): no universal package" >&2
 fi
 ls "$here"/*.vsix

@@ -27,14 +27,16 @@ function outputChannel() {
     return channel;
 }
 
-// Runs quorvel-cli VERB FILE, sending its output to the channel line by
-// line as it comes; resolves with the exit status and standard error.
-function run(command, verb, file) {
+// Runs quorvel-cli VERB FILE (after the server's own leading arguments, in
+// its environment), sending its output to the channel line by line as it
+// comes; resolves with the exit status and standard error.
+function run({ command, args, env }, verb, file) {
     return new Promise((resolve) => {
         const output = outputChannel();
         let errors = '';
         let pending = '';
-        const child = spawn(command, [verb, '--', file], { cwd: path.dirname(file), windowsHide: true });
+        const child = spawn(command, [...(args || []), verb, '--', file],
+            { cwd: path.dirname(file), env, windowsHide: true });
         child.stdout.setEncoding('utf8');
         child.stdout.on('data', (text) => {
             pending += text;
@@ -71,8 +73,9 @@ async function translate(verb, serverCommand) {
     const output = outputChannel();
     output.clear();
     output.show(true);
-    const { command } = serverCommand();
-    const result = await run(command, verb, saved.uri.fsPath);
+    const server = serverCommand();
+    const { command } = server;
+    const result = await run(server, verb, saved.uri.fsPath);
     if (result.status === -1) {
         vscode.window.showErrorMessage(`Quorvel: "${command}" did not start (${result.errors}). ` +
             'Set quorvel.serverPath to the full path of quorvel-cli.');

@@ -2,8 +2,9 @@
 // and output) for LC-3 sources and for .bin and .hex row files, so that
 // VS Code shows the assembler's own messages, labels, hover and completion,
 // and gives the window's Assemble and Convert commands. The server is the
-// one this platform's package carries unless quorvel.serverPath names
-// another; a change of the setting restarts it at once.
+// one this platform's package carries (or the universal package's
+// WebAssembly one) unless quorvel.serverPath names another; a change of the
+// setting restarts it at once.
 'use strict';
 
 const vscode = require('vscode');
@@ -26,12 +27,14 @@ function serverCommand() {
 }
 
 async function start() {
-    const { command, origin } = serverCommand();
+    const { command, args, env, origin } = serverCommand();
     const serverOptions = {
         command,
-        args: ['lsp'],
+        args: [...(args || []), 'lsp'],
         transport: TransportKind.stdio,
     };
+    if (env !== undefined)
+        serverOptions.options = { env };
     const clientOptions = { documentSelector: DOCUMENT_SELECTOR };
     client = new LanguageClient('quorvel', 'Quorvel LC-3', serverOptions, clientOptions);
     try {
@@ -42,7 +45,7 @@ async function start() {
             ? 'Check the quorvel.serverPath setting.'
             : 'Install quorvel-cli or set quorvel.serverPath to its full path.';
         vscode.window.showErrorMessage(
-            `Quorvel: the language server "${command} lsp" did not start (${message}). ${hint}`);
+            `Quorvel: the language server "${[command, ...serverOptions.args].join(' ')}" did not start (${message}). ${hint}`);
     }
 }
 

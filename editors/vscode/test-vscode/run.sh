@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Tries the linux-x64 package in a real VS Code: code-server (from this
+# Tries the linux-x64 package (or the universal one, given as VSIX, which
+# runs its WebAssembly server with the editor's own Node) in a real VS Code: code-server (from this
 # folder's lock file, installed under ~/.cache/quorvel/ without its install
 # scripts; its native modules built here with node-gyp against the system's
 # Node headers, ripgrep taken from Debian's package) in Debian's chromium,
