@@ -44,7 +44,7 @@ CAssembler::~CAssembler() = default;
 
 void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3,
                               int nOperand4, const char* pText, std::size_t nTextLength,
-                              int nLine)
+                              int nLine, const SSourceSpan& textSpan)
 {
     // Once an error has been counted nothing will be resolved or written,
     // and a statement of no words writes nothing: such records are not kept,
@@ -55,6 +55,7 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     {
         m_Statements.emplace_back(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
                                   nTextLength, nLine, m_nLocation, this);
+        m_Statements.back().m_TextSpan = textSpan;
         nSize = m_Statements.back().GetSize();
         if (nSize == 0)
             m_Statements.pop_back();
@@ -82,13 +83,13 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     }
 }
 
-void CAssembler::DefineLabel(std::string_view name, int nLine, int nAddress)
+void CAssembler::DefineLabel(std::string_view name, int nLine, int nAddress, const SSourceSpan& span)
 {
     if (nAddress == -1)
         nAddress = m_nLocation;
     const auto [nIndex, bNew] = m_Symbols.Insert(name, nAddress, nLine);
     if (!bNew)
-        ReportMessage(nLine, "Duplicate label '%s' found with label on line %d",
+        ReportMessage(nLine, span, "Duplicate label '%s' found with label on line %d",
                       m_Symbols[nIndex].strName.c_str(), m_Symbols[nIndex].nLine);
     // Only the listing asks for labels by address, and it is written only
     // when every address lies in memory.

@@ -26,9 +26,11 @@ public:
 
     // Places a statement at the location counter and advances the counter.
     void AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
-                      const char* pText, std::size_t nTextLength, int nLine) override;
+                      const char* pText, std::size_t nTextLength, int nLine,
+                      const SSourceSpan& textSpan = SSourceSpan()) override;
     // An address of -1 stands for the location counter.
-    void DefineLabel(std::string_view name, int nLine, int nAddress) override;
+    void DefineLabel(std::string_view name, int nLine, int nAddress,
+                     const SSourceSpan& span = SSourceSpan()) override;
     // The label's address, or -1 when it is not defined.
     int LookupLabel(std::string_view name) const;
     // The first label defined at the address; empty when there is none.

@@ -2,6 +2,8 @@
 // One statement of an assembly, instruction or directive: its operands as
 // the reader handed them on, its place in memory, and once encoded, its words.
 
+#include "sink/MessageSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,8 @@ public:
     // The STRINGZ text with escapes processed, or the label operand's name;
     // zero-terminated, and a STRINGZ text may hold zero bytes of its own.
     const char* m_szText;
+    // Where the label operand stands, for the messages about it.
+    SSourceSpan m_TextSpan;
     CAssembler* m_pAssembler;
 
     bool HasLabelOperand() const { return m_nTextLength > 1; }
