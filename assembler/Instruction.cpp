@@ -96,6 +96,7 @@ CInstruction::CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand
       m_nOperand3(nOperand3),
       m_nOperand4(nOperand4),
       m_nLine(nLine),
+      m_nFirstLine(nLine),
       m_nAddress(nAddress),
       m_nTextLength(pText ? 1 : 0),
       m_szText(""),

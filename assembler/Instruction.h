@@ -63,6 +63,9 @@ public:
     int m_nOperand3;
     int m_nOperand4;
     int m_nLine;
+    // The line its opcode or directive stands on (m_nLine is where the
+    // reader saw it end, which may be the next line's).
+    int m_nFirstLine;
     // The address of the first word; -1 for the ORIG statement.
     int m_nAddress;
     // Bytes of m_szText with its terminating zero; 0 when no text was given.

@@ -64,14 +64,16 @@ void Emit(CScanner& scanner, const ParseValue* pLabel, const ParseValue& stateme
     EmitStatement(pszLabel, statement.kind, statement.operand1, statement.operand2,
                   statement.operand3, statement.operand4, Text(statement),
                   TextLength(statement), scanner.CurrentLine(),
-                  pLabel ? pLabel->span : SSourceSpan(), statement.span);
+                  pLabel ? pLabel->span : SSourceSpan(), statement.span, statement.firstLine);
 }
 
-// The text, when there is one, comes with its symbol's span.
-ParseValue Statement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
-                     const ParseValue* pText = nullptr)
+// A statement begins on the line of its first symbol, the opcode or
+// directive; the text, when there is one, comes with its symbol's span.
+ParseValue Statement(int nFirstLine, int nKind, int nOperand1, int nOperand2, int nOperand3,
+                     int nOperand4, const ParseValue* pText = nullptr)
 {
     ParseValue value;
+    value.firstLine = nFirstLine;
     value.kind = nKind;
     value.operand1 = nOperand1;
     value.operand2 = nOperand2;
@@ -137,7 +139,7 @@ labeled_statement
 header
     : ORIG value16
         { EmitStatement(nullptr, ORIG, $2.number & 0xFFFF, 0, 0, 0, nullptr, 0,
-                        scanner.CurrentLine()); }
+                        scanner.CurrentLine(), SSourceSpan(), SSourceSpan(), $1.span.nLine); }
     | error
         { Report(scanner, "Expected .ORIG, but found '%s' instead"); }
     ;
@@ -150,35 +152,35 @@ trailer
 
 statement
     : operate_opcode register_operand separator register_operand separator register_or_imm5
-        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, $6.operand4); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, $6.number, $6.operand4); }
     | branch_opcode label_or_offset9
-        { $$ = Statement(BR, $2.number, 0, 0, $1.number, &$2); }
+        { $$ = Statement($1.span.nLine, BR, $2.number, 0, 0, $1.number, &$2); }
     | JSR label_or_offset11
-        { $$ = Statement(JSR, $2.number, 0, 0, 0, &$2); }
+        { $$ = Statement($1.span.nLine, JSR, $2.number, 0, 0, 0, &$2); }
     | NOP
-        { $$ = Statement(BR, 0, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, BR, 0, 0, 0, 0); }
     | jump_opcode register_operand
-        { $$ = Statement($1.kind, $2.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, 0, 0, 0); }
     | pc_relative_opcode register_operand separator label_or_offset9
-        { $$ = Statement($1.kind, $2.number, $4.number, 0, 0, &$4); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, 0, 0, &$4); }
     | base_offset_opcode register_operand separator register_operand separator offset6
-        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, 0); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, $6.number, 0); }
     | NOT register_operand separator register_operand
-        { $$ = Statement(NOT, $2.number, $4.number, 0, 0); }
+        { $$ = Statement($1.span.nLine, NOT, $2.number, $4.number, 0, 0); }
     | RET
-        { $$ = Statement(JMP, 7, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, JMP, 7, 0, 0, 0); }
     | RTI
-        { $$ = Statement(RTI, 0, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, RTI, 0, 0, 0, 0); }
     | TRAP trap_vector
-        { $$ = Statement(TRAP, $2.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, TRAP, $2.number, 0, 0, 0); }
     | trap_alias
-        { $$ = Statement(TRAP, $1.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, TRAP, $1.number, 0, 0, 0); }
     | FILL label_or_value16
-        { $$ = Statement(FILL, $2.number, 0, 0, 0, &$2); }
+        { $$ = Statement($1.span.nLine, FILL, $2.number, 0, 0, 0, &$2); }
     | BLKW value16 separator optional_value16
-        { $$ = Statement(BLKW, $2.number & 0xFFFF, $4.number & 0xFFFF, 0, 0); }
+        { $$ = Statement($1.span.nLine, BLKW, $2.number & 0xFFFF, $4.number & 0xFFFF, 0, 0); }
     | STRINGZ string_operand
-        { $$ = Statement(STRINGZ, 0, 0, 0, 0, &$2); }
+        { $$ = Statement($1.span.nLine, STRINGZ, 0, 0, 0, 0, &$2); }
     | error
         { Report(scanner, "Unrecognized opcode or syntax error at or before '%s'");
           $$ = ErrorValue(); }

@@ -27,4 +27,5 @@ struct ParseValue
     int operand4 = 0;   // also register_or_imm5's flag: 1 for an immediate value
     const CTokenText* text = nullptr; // null: empty
     SSourceSpan span;   // a token's place, which its symbol keeps for the checks
+    int firstLine = 0;  // a statement's: the line of its opcode or directive
 };

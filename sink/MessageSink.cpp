@@ -107,7 +107,7 @@ void ReportMessage(int nLine, const SSourceSpan& span, const char* pszFormat, ..
 void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2,
                    int nOperand3, int nOperand4, const char* pText,
                    std::size_t nTextLength, int nLine, const SSourceSpan& labelSpan,
-                   const SSourceSpan& textSpan)
+                   const SSourceSpan& textSpan, int nFirstLine)
 {
     if (g_pActiveTarget == nullptr || g_pActiveTarget->m_pAssembler == nullptr)
         return;
@@ -115,5 +115,5 @@ void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2
     if (pszLabel != nullptr)
         assembler.DefineLabel(pszLabel, nLine, -1, labelSpan);
     assembler.AddStatement(nKind, nOperand1, nOperand2, nOperand3, nOperand4,
-                           pText, nTextLength, nLine, textSpan);
+                           pText, nTextLength, nLine, textSpan, nFirstLine);
 }

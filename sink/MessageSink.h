@@ -44,9 +44,11 @@ public:
                              const SSourceSpan& span = SSourceSpan()) = 0;
     // Places a statement at the location counter and advances the counter.
     // The span is the text's, for the messages about a label operand.
+    // nLine is where the reader saw the statement end (the line it is
+    // counted on), nFirstLine where its opcode or directive stands (0: nLine).
     virtual void AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
                               const char* pText, std::size_t nTextLength, int nLine,
-                              const SSourceSpan& textSpan = SSourceSpan()) = 0;
+                              const SSourceSpan& textSpan = SSourceSpan(), int nFirstLine = 0) = 0;
 };
 
 // What a translate command runs against: the editor's document or the
@@ -126,4 +128,4 @@ void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2
                    int nOperand3, int nOperand4, const char* pText,
                    std::size_t nTextLength, int nLine,
                    const SSourceSpan& labelSpan = SSourceSpan(),
-                   const SSourceSpan& textSpan = SSourceSpan());
+                   const SSourceSpan& textSpan = SSourceSpan(), int nFirstLine = 0);
