@@ -42,9 +42,26 @@ char* CAssembler::AllocateText(std::size_t nBytes)
 
 CAssembler::~CAssembler() = default;
 
+long long CAssembler::StatementIndexOfLine(int nLine) const
+{
+    // Both lists are in the order of the text, so their first lines never
+    // go down.
+    const auto statement = std::lower_bound(
+        m_Statements.begin(), m_Statements.end(), nLine,
+        [](const CInstruction& instruction, int n) { return instruction.m_nFirstLine < n; });
+    const auto block = std::lower_bound(m_EmptyBlocks.begin(), m_EmptyBlocks.end(), nLine,
+                                        [](const SEmptyBlock& empty, int n) { return empty.nFirstLine < n; });
+    const bool bStatement = statement != m_Statements.end() && statement->m_nFirstLine == nLine;
+    const bool bBlock = block != m_EmptyBlocks.end() && block->nFirstLine == nLine;
+    const std::size_t nIndex = static_cast<std::size_t>(statement - m_Statements.begin());
+    if (bBlock && (!bStatement || block->nBefore <= nIndex))
+        return -2;
+    return bStatement ? static_cast<long long>(nIndex) : -1;
+}
+
 void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOperand3,
                               int nOperand4, const char* pText, std::size_t nTextLength,
-                              int nLine)
+                              int nLine, const SSourceSpan& textSpan, int nFirstLine)
 {
     // Once an error has been counted nothing will be resolved or written,
     // and a statement of no words writes nothing: such records are not kept,
@@ -55,9 +72,15 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     {
         m_Statements.emplace_back(nKind, nOperand1, nOperand2, nOperand3, nOperand4, pText,
                                   nTextLength, nLine, m_nLocation, this);
-        nSize = m_Statements.back().GetSize();
+        CInstruction& statement = m_Statements.back();
+        statement.m_TextSpan = textSpan;
+        statement.m_nFirstLine = nFirstLine != 0 ? nFirstLine : nLine;
+        nSize = statement.GetSize();
         if (nSize == 0)
+        {
+            m_EmptyBlocks.push_back({statement.m_nFirstLine, m_Statements.size() - 1});
             m_Statements.pop_back();
+        }
     }
     else
     {
@@ -82,13 +105,13 @@ void CAssembler::AddStatement(int nKind, int nOperand1, int nOperand2, int nOper
     }
 }
 
-void CAssembler::DefineLabel(std::string_view name, int nLine, int nAddress)
+void CAssembler::DefineLabel(std::string_view name, int nLine, int nAddress, const SSourceSpan& span)
 {
     if (nAddress == -1)
         nAddress = m_nLocation;
     const auto [nIndex, bNew] = m_Symbols.Insert(name, nAddress, nLine);
     if (!bNew)
-        ReportMessage(nLine, "Duplicate label '%s' found with label on line %d",
+        ReportMessage(nLine, span, "Duplicate label '%s' found with label on line %d",
                       m_Symbols[nIndex].strName.c_str(), m_Symbols[nIndex].nLine);
     // Only the listing asks for labels by address, and it is written only
     // when every address lies in memory.

@@ -96,6 +96,7 @@ CInstruction::CInstruction(int nKind, int nOperand1, int nOperand2, int nOperand
       m_nOperand3(nOperand3),
       m_nOperand4(nOperand4),
       m_nLine(nLine),
+      m_nFirstLine(nLine),
       m_nAddress(nAddress),
       m_nTextLength(pText ? 1 : 0),
       m_szText(""),
@@ -176,7 +177,7 @@ void CInstruction::Resolve()
     {
         nTarget = m_pAssembler->LookupLabel(Text());
         if (nTarget == -1)
-            ReportMessage(m_nLine, "Instruction references undefined label '%s'", m_szText);
+            ReportMessage(m_nLine, m_TextSpan, "Instruction references undefined label '%s'", m_szText);
     }
     if (pInfo->nOffsetWidth == 0)
     {
@@ -200,7 +201,7 @@ void CInstruction::Resolve()
     const long long nLimit = 1LL << (pInfo->nOffsetWidth - 1);
     if (nOffset < -nLimit || nOffset > nLimit - 1)
     {
-        ReportMessage(m_nLine,
+        ReportMessage(m_nLine, m_TextSpan,
                       "Instruction references label '%s' that cannot be represented in a "
                       "%d bit signed PC offset",
                       m_szText, pInfo->nOffsetWidth);

@@ -2,6 +2,8 @@
 // One statement of an assembly, instruction or directive: its operands as
 // the reader handed them on, its place in memory, and once encoded, its words.
 
+#include "sink/MessageSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +63,9 @@ public:
     int m_nOperand3;
     int m_nOperand4;
     int m_nLine;
+    // The line its opcode or directive stands on (m_nLine is where the
+    // reader saw it end, which may be the next line's).
+    int m_nFirstLine;
     // The address of the first word; -1 for the ORIG statement.
     int m_nAddress;
     // Bytes of m_szText with its terminating zero; 0 when no text was given.
@@ -68,6 +73,8 @@ public:
     // The STRINGZ text with escapes processed, or the label operand's name;
     // zero-terminated, and a STRINGZ text may hold zero bytes of its own.
     const char* m_szText;
+    // Where the label operand stands, for the messages about it.
+    SSourceSpan m_TextSpan;
     CAssembler* m_pAssembler;
 
     bool HasLabelOperand() const { return m_nTextLength > 1; }

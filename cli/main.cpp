@@ -117,33 +117,29 @@ public:
     }
 
 protected:
-    void AppendMessage(int nLine, const std::string& strText) override
+    void AppendMessageParts(const SMessage& message) override
     {
-        if (nLine == 0)
+        if (message.nLine == 0)
         {
             if (!m_options.bQuiet)
-                WriteLine(strText, 0);
+                WriteLine(message.strText);
             return;
         }
         if (!m_options.pDiagnostics->bNamesFile)
         {
-            WriteLine(strText, 0);
+            WriteLine(ListText(message));
             return;
         }
-        // The text arrives as "Line N: MESSAGE"; the line number moves to
-        // the front and the message goes on unchanged.
-        const std::string strPrefix = "Line " + std::to_string(nLine) + ": ";
-        const bool bHasPrefix = strText.compare(0, strPrefix.size(), strPrefix) == 0;
-        std::fprintf(stdout, "%s:%d: error: ", m_strPath.c_str(), nLine);
-        WriteLine(strText, bHasPrefix ? strPrefix.size() : 0);
+        std::fprintf(stdout, "%s:%d: error: ", m_strPath.c_str(), message.nLine);
+        WriteLine(message.strText);
     }
 
 private:
     // Messages may hold any byte, NUL included, so they are written whole
     // rather than as C strings.
-    static void WriteLine(const std::string& strText, std::size_t nFrom)
+    static void WriteLine(const std::string& strText)
     {
-        std::fwrite(strText.data() + nFrom, 1, strText.size() - nFrom, stdout);
+        std::fwrite(strText.data(), 1, strText.size(), stdout);
         std::fputc('\n', stdout);
     }
 

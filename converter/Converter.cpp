@@ -106,7 +106,7 @@ int CConverter::Convert()
                     continue;
                 if (nClass == kUnexpected)
                 {
-                    ReportMessage(nLine, "Unexpected character '%c'",
+                    ReportMessage(nLine, SSourceSpan{nLine, static_cast<int>(i), 1}, "Unexpected character '%c'",
                                   static_cast<unsigned char>(pLine[i]));
                     bRejected = true;
                 }

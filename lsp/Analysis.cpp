@@ -129,29 +129,17 @@ const SLabelDefinition* CDocumentAnalysis::DefinitionOf(std::string_view name) c
 
 long long CDocumentAnalysis::StatementIndexOfLine(int nLine) const
 {
-    const auto it = std::lower_bound(m_StatementLines.begin(), m_StatementLines.end(), nLine,
-                                     [](const SStatementLine& line, int n) { return line.nLine < n; });
-    if (it == m_StatementLines.end() || it->nLine != nLine)
-        return -1;
-    return it->nIndex;
+    return m_pAssembler ? m_pAssembler->StatementIndexOfLine(nLine) : -1;
 }
 
 // One pass over the lines' first two words: each label definition, with
 // the kind of the statement that follows it (on its line or a later one:
-// code, a word, a string or a block), and where the assembler's statements
-// begin. Those are its statements in the order of the text, each begun by
-// its opcode, trap alias or directive, but for END and the blocks of no
-// words, which keep no record. (The statement's own line number will not
-// do: the reader gives it the line where the statement ended, which is the
-// next line's when it had to look ahead.)
+// code, a word, a string or a block).
 void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
 {
     const std::string& strText = m_pDocument->Text();
     std::vector<SLineToken> tokens;
-    std::vector<SLineToken> wholeLine;
     std::size_t nPending = 0; // the first definition still without a statement
-    long long nStatement = 0;
-    bool bEnded = false;
     ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
         if (line.nLine % kLinesBetweenStopChecks == 0)
             stop.Check();
@@ -171,30 +159,6 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
             const int nKind = SymbolKindOf(token);
             for (; nPending < m_Definitions.size(); ++nPending)
                 m_Definitions[nPending].nSymbolKind = nKind;
-            if (bEnded)
-                break;
-            if (token.eDirective == EDirective::end)
-            {
-                bEnded = true;
-                break;
-            }
-            bool bNoWords = false;
-            if (token.eDirective == EDirective::blkw)
-            {
-                // The count is the token after the keyword, past the first
-                // two words: the whole line is scanned for it.
-                ScanLine(strText.data() + line.nBegin, line.nEnd - line.nBegin, wholeLine);
-                for (std::size_t j = 0; j + 1 < wholeLine.size(); ++j)
-                    if (wholeLine[j].nStart == token.nStart)
-                    {
-                        const SLineToken& count = wholeLine[j + 1];
-                        bNoWords = count.eClass == ETokenClass::number && (count.nValue & 0xFFFF) == 0;
-                        break;
-                    }
-            }
-            m_StatementLines.push_back({line.nLine, bNoWords ? -2 : nStatement});
-            if (!bNoWords)
-                ++nStatement;
             break;
         }
         return true;

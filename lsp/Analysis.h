@@ -1,8 +1,8 @@
 #pragma once
 // What one version of an open document holds, worked out once and read by
 // every request on that version: the check flow's messages, the assembler
-// it ran (addresses, words), the label definitions with the statement that
-// each names, and which of the assembler's statements each line begins.
+// it ran (addresses, words, which of its statements each line begins), and
+// the label definitions with the statement that each names.
 // Built on the thread that runs the core; read-only afterwards, so any
 // thread may read it.
 
@@ -63,7 +63,8 @@ public:
 
     // Where the statement that starts on the assembler's line nLine stands
     // among the assembler's statements: -1 when none starts there, -2 for a
-    // block of no words (which keeps no record).
+    // block of no words (which keeps no record). The assembler's own record
+    // of where each statement began; -1 without an assembler.
     long long StatementIndexOfLine(int nLine) const;
 
 private:
@@ -81,11 +82,4 @@ private:
     // name first; made when first asked for.
     mutable std::vector<std::uint32_t> m_ByName;
     mutable std::once_flag m_ByNameMade;
-    // The lines a statement starts on, in order, with its index or -2.
-    struct SStatementLine
-    {
-        int nLine;
-        long long nIndex;
-    };
-    std::deque<SStatementLine> m_StatementLines;
 };

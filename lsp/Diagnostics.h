@@ -1,11 +1,12 @@
 #pragma once
 // The diagnostics of an open document: every message of the check flow the
 // window's live check runs (both passes of the assembler for a source, the
-// converter for rows), each over the token it quotes when the line scanner
-// finds that token on the message's line, else over the whole line.
+// converter for rows), each over the token its reporter names (the span the
+// message carries), else over the whole line.
 
 #include "LspDocument.h"
 #include "StopToken.h"
+#include "sink/MessageSink.h"
 
 #include <cstddef>
 #include <memory>
@@ -34,8 +35,7 @@ std::vector<SDiagnostic> CheckDocument(const CLspDocument& document, int& nError
                                        std::unique_ptr<CAssembler>& pAssembler,
                                        const CStopToken& stop = CStopToken());
 
-// The message as the message list shows it, without its "Line N: " prefix.
-std::string MessageWithoutLine(int nLine, const std::string& strText);
-// Where a message of the assembler's line nLine (1-based) belongs.
-SLspRange MessageRange(const CLspDocument& document, int nLine, const std::string& strMessage);
+// Where a message belongs: the span its reporter gave it (the assembler's
+// line, 1-based, and bytes in that line), or its whole line.
+SLspRange MessageRange(const CLspDocument& document, const SSourceSpan& span);
 

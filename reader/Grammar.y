@@ -38,7 +38,7 @@ bool InputCut(const CScanner& scanner)
 void Report(CScanner& scanner, const char* pszFormat)
 {
     if (!InputCut(scanner))
-        ReportMessage(scanner.CurrentLine(), pszFormat, scanner.TokenText());
+        ReportMessage(scanner.CurrentLine(), scanner.TokenSpan(), pszFormat, scanner.TokenText());
 }
 
 const char* Text(const ParseValue& value)
@@ -54,7 +54,7 @@ std::size_t TextLength(const ParseValue& value)
 void CheckTextLength(CScanner& scanner, const ParseValue& value, const char* pszFormat)
 {
     if (value.text && value.text->nFullLength > CTokenText::kMaxLength)
-        ReportMessage(scanner.CurrentLine(), pszFormat,
+        ReportMessage(scanner.CurrentLine(), value.span, pszFormat,
                       static_cast<int>(CTokenText::kMaxLength));
 }
 
@@ -63,19 +63,27 @@ void Emit(CScanner& scanner, const ParseValue* pLabel, const ParseValue& stateme
     const char* pszLabel = pLabel && pLabel->text ? pLabel->text->szText : nullptr;
     EmitStatement(pszLabel, statement.kind, statement.operand1, statement.operand2,
                   statement.operand3, statement.operand4, Text(statement),
-                  TextLength(statement), scanner.CurrentLine());
+                  TextLength(statement), scanner.CurrentLine(),
+                  pLabel ? pLabel->span : SSourceSpan(), statement.span, statement.firstLine);
 }
 
-ParseValue Statement(int nKind, int nOperand1, int nOperand2, int nOperand3, int nOperand4,
-                     const CTokenText* pText = nullptr)
+// A statement begins on the line of its first symbol, the opcode or
+// directive; the text, when there is one, comes with its symbol's span.
+ParseValue Statement(int nFirstLine, int nKind, int nOperand1, int nOperand2, int nOperand3,
+                     int nOperand4, const ParseValue* pText = nullptr)
 {
     ParseValue value;
+    value.firstLine = nFirstLine;
     value.kind = nKind;
     value.operand1 = nOperand1;
     value.operand2 = nOperand2;
     value.operand3 = nOperand3;
     value.operand4 = nOperand4;
-    value.text = pText;
+    if (pText != nullptr)
+    {
+        value.text = pText->text;
+        value.span = pText->span;
+    }
     return value;
 }
 
@@ -86,11 +94,11 @@ ParseValue ErrorValue()
 }
 } // namespace
 
-bool CheckRange(CScanner& scanner, int nValue, int nLow, int nHigh, const char* pszFormat)
+bool CheckRange(CScanner& scanner, const ParseValue& value, int nLow, int nHigh, const char* pszFormat)
 {
-    if (nValue >= nLow && nValue <= nHigh)
+    if (value.number >= nLow && value.number <= nHigh)
         return true;
-    ReportMessage(scanner.CurrentLine(), pszFormat, nValue);
+    ReportMessage(scanner.CurrentLine(), value.span, pszFormat, value.number);
     return false;
 }
 %}
@@ -131,7 +139,7 @@ labeled_statement
 header
     : ORIG value16
         { EmitStatement(nullptr, ORIG, $2.number & 0xFFFF, 0, 0, 0, nullptr, 0,
-                        scanner.CurrentLine()); }
+                        scanner.CurrentLine(), SSourceSpan(), SSourceSpan(), $1.span.nLine); }
     | error
         { Report(scanner, "Expected .ORIG, but found '%s' instead"); }
     ;
@@ -144,35 +152,35 @@ trailer
 
 statement
     : operate_opcode register_operand separator register_operand separator register_or_imm5
-        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, $6.operand4); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, $6.number, $6.operand4); }
     | branch_opcode label_or_offset9
-        { $$ = Statement(BR, $2.number, 0, 0, $1.number, $2.text); }
+        { $$ = Statement($1.span.nLine, BR, $2.number, 0, 0, $1.number, &$2); }
     | JSR label_or_offset11
-        { $$ = Statement(JSR, $2.number, 0, 0, 0, $2.text); }
+        { $$ = Statement($1.span.nLine, JSR, $2.number, 0, 0, 0, &$2); }
     | NOP
-        { $$ = Statement(BR, 0, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, BR, 0, 0, 0, 0); }
     | jump_opcode register_operand
-        { $$ = Statement($1.kind, $2.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, 0, 0, 0); }
     | pc_relative_opcode register_operand separator label_or_offset9
-        { $$ = Statement($1.kind, $2.number, $4.number, 0, 0, $4.text); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, 0, 0, &$4); }
     | base_offset_opcode register_operand separator register_operand separator offset6
-        { $$ = Statement($1.kind, $2.number, $4.number, $6.number, 0); }
+        { $$ = Statement($1.span.nLine, $1.kind, $2.number, $4.number, $6.number, 0); }
     | NOT register_operand separator register_operand
-        { $$ = Statement(NOT, $2.number, $4.number, 0, 0); }
+        { $$ = Statement($1.span.nLine, NOT, $2.number, $4.number, 0, 0); }
     | RET
-        { $$ = Statement(JMP, 7, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, JMP, 7, 0, 0, 0); }
     | RTI
-        { $$ = Statement(RTI, 0, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, RTI, 0, 0, 0, 0); }
     | TRAP trap_vector
-        { $$ = Statement(TRAP, $2.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, TRAP, $2.number, 0, 0, 0); }
     | trap_alias
-        { $$ = Statement(TRAP, $1.number, 0, 0, 0); }
+        { $$ = Statement($1.span.nLine, TRAP, $1.number, 0, 0, 0); }
     | FILL label_or_value16
-        { $$ = Statement(FILL, $2.number, 0, 0, 0, $2.text); }
+        { $$ = Statement($1.span.nLine, FILL, $2.number, 0, 0, 0, &$2); }
     | BLKW value16 separator optional_value16
-        { $$ = Statement(BLKW, $2.number & 0xFFFF, $4.number & 0xFFFF, 0, 0); }
+        { $$ = Statement($1.span.nLine, BLKW, $2.number & 0xFFFF, $4.number & 0xFFFF, 0, 0); }
     | STRINGZ string_operand
-        { $$ = Statement(STRINGZ, 0, 0, 0, 0, $2.text); }
+        { $$ = Statement($1.span.nLine, STRINGZ, 0, 0, 0, 0, &$2); }
     | error
         { Report(scanner, "Unrecognized opcode or syntax error at or before '%s'");
           $$ = ErrorValue(); }
@@ -180,7 +188,7 @@ statement
 
 register_operand
     : REGISTER
-        { CheckRange(scanner, $1.number, 0, 7, "Register %d does not exist"); }
+        { CheckRange(scanner, $1, 0, 7, "Register %d does not exist"); }
     | error
         { Report(scanner, "Expected register operand, but found '%s' instead");
           $$ = ErrorValue(); }
@@ -229,11 +237,11 @@ separator
 
 register_or_imm5
     : NUMBER
-        { CheckRange(scanner, $1.number, -16, 15,
+        { CheckRange(scanner, $1, -16, 15,
                      "%d can not be represented as a signed number in 5 bits");
           $$.operand4 = 1; }
     | REGISTER
-        { CheckRange(scanner, $1.number, 0, 7, "Register %d does not exist");
+        { CheckRange(scanner, $1, 0, 7, "Register %d does not exist");
           $$.operand4 = 0; }
     | error
         { Report(scanner, "Expected register or immediate value, but found '%s' instead");
@@ -242,7 +250,7 @@ register_or_imm5
 
 offset6
     : NUMBER
-        { CheckRange(scanner, $1.number, -32, 31,
+        { CheckRange(scanner, $1, -32, 31,
                      "%d can not be represented as a signed number in 6 bits"); }
     | error
         { Report(scanner, "Expected 6 bit signed number, but found '%s' instead");
@@ -252,7 +260,7 @@ offset6
 label_or_offset9
     : label
     | NUMBER
-        { CheckRange(scanner, $1.number, -256, 255,
+        { CheckRange(scanner, $1, -256, 255,
                      "%d can not be represented as a signed number in 9 bits");
           $$.text = nullptr; }
     | error
@@ -263,7 +271,7 @@ label_or_offset9
 label_or_offset11
     : label
     | NUMBER
-        { CheckRange(scanner, $1.number, -1024, 1023,
+        { CheckRange(scanner, $1, -1024, 1023,
                      "%d can not be represented as a signed number in 11 bits");
           $$.text = nullptr; }
     | error
@@ -273,7 +281,7 @@ label_or_offset11
 
 trap_vector
     : NUMBER
-        { CheckRange(scanner, $1.number, 0, 255,
+        { CheckRange(scanner, $1, 0, 255,
                      "%d can not be represented as an 8 bit trap vector"); }
     | error
         { Report(scanner, "Expected 8 bit non-negative trap vector, but found '%s' instead");
@@ -283,7 +291,7 @@ trap_vector
 label_or_value16
     : label
     | NUMBER
-        { CheckRange(scanner, $1.number, -32768, 65535,
+        { CheckRange(scanner, $1, -32768, 65535,
                      "%d can not be represented as an unsigned number in 16 bits");
           $$.text = nullptr; }
     | error
@@ -303,7 +311,7 @@ label
 
 value16
     : NUMBER
-        { CheckRange(scanner, $1.number, -32768, 65535,
+        { CheckRange(scanner, $1, -32768, 65535,
                      "%d can not be represented as an unsigned number in 16 bits"); }
     | error
         { Report(scanner, "Expected 16 bit value, but found '%s' instead");
@@ -312,7 +320,7 @@ value16
 
 optional_value16
     : NUMBER
-        { CheckRange(scanner, $1.number, -32768, 65535,
+        { CheckRange(scanner, $1, -32768, 65535,
                      "%d can not be represented as an unsigned number in 16 bits"); }
     | /* empty */
         { $$ = ParseValue(); }

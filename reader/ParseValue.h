@@ -3,6 +3,8 @@
 // It stays small because the parser copies it on every shift and reduction;
 // texts live in the scanner's text slots and are referred to here.
 
+#include "sink/MessageSink.h"
+
 #include <cstddef>
 
 // A label or string text of at most 255 characters. nFullLength counts
@@ -24,4 +26,6 @@ struct ParseValue
     int operand3 = 0;
     int operand4 = 0;   // also register_or_imm5's flag: 1 for an immediate value
     const CTokenText* text = nullptr; // null: empty
+    SSourceSpan span;   // a token's place, which its symbol keeps for the checks
+    int firstLine = 0;  // a statement's: the line of its opcode or directive
 };

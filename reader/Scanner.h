@@ -28,6 +28,9 @@ public:
     // Its length, NUL bytes included.
     std::size_t TokenLength() const { return m_nTokenLength; }
     int CurrentLine() const { return m_nLine; }
+    // Where the token read last stands: its line and its bytes in that
+    // line; the whole line at the end of input.
+    SSourceSpan TokenSpan() const;
     void EndScan();
 
     // A token longer than the input buffer holds (or an unfinished match
@@ -57,7 +60,9 @@ public:
 
     // Used by the generated scanner's actions: Advance moves the offset over
     // a match and puts its NUL bytes back.
-    void CountLine();
+    // At a line end matched with the next line's indent (nMatchLength
+    // bytes in all), the next line begins after its first byte.
+    void CountLine(std::size_t nMatchLength);
     void Advance(char* pText, std::size_t nLength);
     void MarkComment(std::size_t nLength)
     {
@@ -81,6 +86,7 @@ private:
     const char* m_pszTokenText = "";
     std::size_t m_nTokenLength = 0;
     int m_nLine = 1;
+    std::size_t m_nLineStart = 0; // the offset where the current line begins
     std::size_t m_nOffset = 0;
     std::size_t m_nCommentStart = static_cast<std::size_t>(-1);
     bool m_bAtEnd = false;

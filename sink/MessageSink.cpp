@@ -27,11 +27,25 @@ std::string FormatV(const char* pszFormat, va_list args)
 }
 } // namespace
 
-void CTranslateTarget::AddMessage(int nLine, const std::string& strText)
+std::string ListText(const SMessage& message)
 {
-    AppendMessage(nLine, strText);
-    if (nLine != 0)
+    if (message.nLine == 0)
+        return message.strText;
+    char szPrefix[32];
+    std::snprintf(szPrefix, sizeof szPrefix, "Line %d: ", message.nLine);
+    return szPrefix + message.strText;
+}
+
+void CTranslateTarget::AddMessage(const SMessage& message)
+{
+    AppendMessageParts(message);
+    if (message.nLine != 0)
         CountError();
+}
+
+void CTranslateTarget::AppendMessageParts(const SMessage& message)
+{
+    AppendMessage(message.nLine, ListText(message));
 }
 
 void CTranslateTarget::CountError()
@@ -56,7 +70,7 @@ CActiveTranslation::~CActiveTranslation()
     g_pActiveTarget = m_pPrevious;
 }
 
-void ReportMessageV(int nLine, const char* pszFormat, va_list args)
+void ReportMessageV(int nLine, const SSourceSpan& span, const char* pszFormat, va_list args)
 {
     if (g_pActiveTarget == nullptr)
         return;
@@ -65,33 +79,41 @@ void ReportMessageV(int nLine, const char* pszFormat, va_list args)
         g_pActiveTarget->CountError();
         return;
     }
-    std::string strText = FormatV(pszFormat, args);
-    if (nLine != 0)
-    {
-        char szPrefix[32];
-        std::snprintf(szPrefix, sizeof szPrefix, "Line %d: ", nLine);
-        strText.insert(0, szPrefix);
-    }
-    g_pActiveTarget->AddMessage(nLine, strText);
+    SMessage message;
+    message.nLine = nLine;
+    message.strText = FormatV(pszFormat, args);
+    message.span = span;
+    if (message.span.nLine == 0)
+        message.span.nLine = nLine;
+    g_pActiveTarget->AddMessage(message);
 }
 
 void ReportMessage(int nLine, const char* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    ReportMessageV(nLine, pszFormat, args);
+    ReportMessageV(nLine, SSourceSpan(), pszFormat, args);
+    va_end(args);
+}
+
+void ReportMessage(int nLine, const SSourceSpan& span, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    ReportMessageV(nLine, span, pszFormat, args);
     va_end(args);
 }
 
 void EmitStatement(const char* pszLabel, int nKind, int nOperand1, int nOperand2,
                    int nOperand3, int nOperand4, const char* pText,
-                   std::size_t nTextLength, int nLine)
+                   std::size_t nTextLength, int nLine, const SSourceSpan& labelSpan,
+                   const SSourceSpan& textSpan, int nFirstLine)
 {
     if (g_pActiveTarget == nullptr || g_pActiveTarget->m_pAssembler == nullptr)
         return;
     CStatementSink& assembler = *g_pActiveTarget->m_pAssembler;
     if (pszLabel != nullptr)
-        assembler.DefineLabel(pszLabel, nLine, -1);
+        assembler.DefineLabel(pszLabel, nLine, -1, labelSpan);
     assembler.AddStatement(nKind, nOperand1, nOperand2, nOperand3, nOperand4,
-                           pText, nTextLength, nLine);
+                           pText, nTextLength, nLine, textSpan, nFirstLine);
 }

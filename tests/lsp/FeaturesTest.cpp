@@ -370,6 +370,30 @@ TEST(FeaturesHover, StatementsOfACleanProgramShowTheirWordsAsTheListingDoes)
     EXPECT_NE(HoverText(big, At(1, 1)).find("and 24 more words"), std::string::npos);
 }
 
+// Each line shows the statement the reader says begins on it: a trap alias
+// alone on its line, a second statement on a line, a statement after a
+// block of no words, and one whose operands go on to the next line.
+TEST(FeaturesHover, StatementsAreTheOnesTheReaderBeganOnTheLine)
+{
+    const CLspDocument document =
+        Source(".ORIG x3000\r\n\t\tPUTS\r\nA .BLKW 0 ADD R1,R1,R1\r\nC ADD R1,R1,R2 .BLKW 0\r\n"
+               "  ADD R1, R1,\r\n R3\r\n\tOUT\r\nHALT\r\n.END\r\n");
+    struct SCase
+    {
+        int nLine;
+        const char* pszWords;
+    };
+    const SCase cases[] = {
+        {1, "(3000) F022"}, {2, "A block of no words"}, {3, "(3002) 1242"},
+        {4, "(3003) 1243"}, {6, "(3004) F021"}, {7, "(3005) F025"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_NE(HoverText(document, At(c.nLine, 0)).find(c.pszWords), std::string::npos)
+            << "line " << c.nLine << ": " << HoverText(document, At(c.nLine, 0));
+    // A line inside a statement begins none.
+    EXPECT_EQ(HoverText(document, At(5, 3)).find("```"), std::string::npos);
+}
+
 TEST(FeaturesHover, NumbersShowTheirValueInEachBase)
 {
     struct SCase
