@@ -29,6 +29,7 @@ platform/KeyboardLocksWindows.cpp
 platform/NativeFileWindows.cpp
 platform/SignalsWindows.cpp
 platform/StateFolderWindows.cpp
+platform/SystemDialogsWindows.cpp
 '
 
 posix_headers='unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|pwd\.h|grp\.h|signal\.h|csignal|pthread\.h|poll\.h|termios\.h|spawn\.h|dlfcn\.h|glob\.h|fnmatch\.h|sched\.h|semaphore\.h|syslog\.h|utime\.h|libgen\.h|netdb\.h|netinet/[^>]*|arpa/[^>]*|ftw\.h|wordexp\.h|langinfo\.h|iconv\.h'
