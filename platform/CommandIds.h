@@ -1,6 +1,6 @@
 #pragma once
 // Command ids. The framework's standard commands keep their customary
-// numbers; the program's own ids lie in 32774-32778.
+// numbers; the program's own ids lie in 32774-32780.
 
 enum ECommandId : int
 {
@@ -11,6 +11,9 @@ enum ECommandId : int
     ID_TRANSLATE_ASSEMBLE = 32776,
     IDC_MESSAGE_LIST = 32777,
     ID_INDICATOR_LINE = 32778,
+    // Go-to-line on the next and on the previous error of the message list.
+    ID_NEXT_ERROR = 32779,
+    ID_PREV_ERROR = 32780,
 
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cerrno>
+
 namespace
 {
 const char kFailedToOpen[] = "Failed to open document.";
@@ -17,6 +19,9 @@ const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
+const char kFileGone[] = "%1 has been deleted or moved by another program. Your text is still here: save it to keep it.";
+const char kFileIsFolder[] =
+    "%1 has been replaced by a folder by another program. Your text is still here: save it under another name to keep it.";
 const char kAmbiguousName[] = "%1: more than one file has this name as it is shown";
 
 // Why a file that is not a regular file or a folder is refused; nothing
@@ -121,7 +126,7 @@ QByteArray AbsoluteNativePath(const QByteArray& nativePath)
 
 QString DisplayPath(const QByteArray& nativePath)
 {
-    return QFile::decodeName(nativePath);
+    return PlainText(nativePath);
 }
 
 std::optional<QByteArray> NativePathOf(const QString& strPath)
@@ -171,7 +176,7 @@ CDocument::CDocument(CPromptService& prompts)
 void CDocument::SetPathName(const QByteArray& nativePath)
 {
     m_NativePath = AbsoluteNativePath(nativePath);
-    m_strPathName = DisplayPath(m_NativePath);
+    m_strPathName = QFile::decodeName(m_NativePath);
     SetTitle(DisplayPath(FileNameOf(m_NativePath)));
 }
 
@@ -205,8 +210,8 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
 {
     CFileFlow flow(*this);
     m_bLoadBegan = false;
-    const auto refuse = [this](const QString& strReason) {
-        ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), strReason);
+    const auto refuse = [this, &nativePath](const QString& strReason) {
+        ReportSaveLoadException(QString::fromLatin1(kFailedToOpen), nativePath, strReason);
         return false;
     };
     // A device, FIFO or socket is refused before it is opened: opening one
@@ -257,6 +262,7 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     // Taken before the read: a change made while it ran counts as a change.
     m_LoadedIdentity = identity;
     m_AskedIdentity.reset();
+    m_bToldGone = false;
     SetModifiedFlag(false);
     return true;
 }
@@ -277,7 +283,7 @@ bool CDocument::OnSaveDocument(const QByteArray& nativePath)
     if (eFailure != EWriteFailure::none)
     {
         ReportSaveLoadException(QString::fromLatin1(eFailure == EWriteFailure::create ? kInvalidFilename : kFailedToSave),
-                                strReason);
+                                nativePath, strReason);
         return false;
     }
     SetModifiedFlag(false);
@@ -334,6 +340,7 @@ void CDocument::RecordIdentity()
 {
     m_LoadedIdentity = FileIdentityOf(m_NativePath);
     m_AskedIdentity.reset();
+    m_bToldGone = false;
 }
 
 bool CDocument::ConfirmOverwriteChanged()
@@ -380,7 +387,22 @@ void CDocument::CheckFileChangedOnDisk()
 {
     if (m_nBusy > 0 || !m_LoadedIdentity)
         return;
-    // A file that is gone is not offered: Save asks for a name then.
+    int nError = 0;
+    const std::optional<SNativeFileInfo> info = NativeFileInfo(m_NativePath, nError);
+    // A file that is gone, or a folder now, has nothing to reload: the box
+    // says what happened, once, and Save asks for a name then.
+    const bool bGone = !info && (nError == ENOENT || nError == ENOTDIR);
+    const bool bFolder = info && info->eKind == ENativeKind::folder;
+    if (bGone || bFolder)
+    {
+        if (m_bToldGone)
+            return;
+        CFileFlow flow(*this);
+        m_bToldGone = true;
+        AppMessageBox(m_Prompts, m_pOwner, QString::fromLatin1(bFolder ? kFileIsFolder : kFileGone).arg(m_strTitle));
+        return;
+    }
+    m_bToldGone = false;
     const std::optional<SFileIdentity> onDisk = FileIdentityOf(m_NativePath);
     if (!onDisk || *onDisk == *m_LoadedIdentity || (m_AskedIdentity && *onDisk == *m_AskedIdentity))
         return;
@@ -407,6 +429,13 @@ void CDocument::CheckFileChangedOnDisk()
 void CDocument::ReportSaveLoadException(const QString& strDefaultText, const QString& strReason)
 {
     AppMessageBox(m_Prompts, m_pOwner, strDefaultText, EPromptIcon::Warning, EPromptButtons::Ok, strReason);
+}
+
+void CDocument::ReportSaveLoadException(const QString& strDefaultText, const QByteArray& nativePath,
+                                        const QString& strReason)
+{
+    // FILE: REASON, as the command line says it.
+    ReportSaveLoadException(strDefaultText, DisplayPath(nativePath) + QStringLiteral(": ") + strReason);
 }
 
 bool FileNew(CDocument& document)

@@ -52,7 +52,8 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
 // The path made absolute against the working folder, "." and ".." taken
 // out, without asking the system whether it exists.
 QByteArray AbsoluteNativePath(const QByteArray& nativePath);
-// A path as the user reads it; lossy where the name is not UTF-8.
+// A path as the user reads it in a title or a box: a byte that is not
+// UTF-8 as its hex digits in brackets ("[xE9]").
 QString DisplayPath(const QByteArray& nativePath);
 // The native path a dialog's QString stands for. A name the system gave as
 // bytes that are not UTF-8 comes back holding U+FFFD: such a name is looked
@@ -98,7 +99,8 @@ public:
     bool SaveModified();
 
     // When the window becomes active again: if another program changed the
-    // file, offers to load it again, once for each change.
+    // file, offers to load it again, once for each change; if it deleted
+    // the file or put a folder in its place, says so once.
     void CheckFileChangedOnDisk();
     // The file's identity when it was loaded or last saved.
     const std::optional<SFileIdentity>& LoadedIdentity() const { return m_LoadedIdentity; }
@@ -118,6 +120,8 @@ public:
     // The framework's load and save failure box: the default text, and the
     // system's reason as the detail.
     void ReportSaveLoadException(const QString& strDefaultText, const QString& strReason);
+    // The same for a file: the reason follows the file's path, as FILE: REASON.
+    void ReportSaveLoadException(const QString& strDefaultText, const QByteArray& nativePath, const QString& strReason);
 
 signals:
     void titleChanged();
@@ -144,6 +148,8 @@ private:
     std::optional<SFileIdentity> m_LoadedIdentity;
     // The version on disk the user was last asked about.
     std::optional<SFileIdentity> m_AskedIdentity;
+    // The user was told that the file is gone (or is a folder now).
+    bool m_bToldGone = false;
     QByteArray m_NativePath;
     CPromptService& m_Prompts;
     QWidget* m_pOwner = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,46 @@ CEditPrinter::CEditPrinter(PrinterMode eMode)
 {
     // Long lines go on in the next line instead of being cut at the edge.
     setWrapMode(QsciScintilla::WrapWord);
+    // The printable area is the paper less what the printer cannot reach:
+    // none of Qt's own margins of 10 points, which no dialog would name.
+    // The half inch goes inside it.
+    QPageLayout layout = PointLayout();
+    layout.setMargins(layout.minimumMargins());
+    setPageLayout(layout);
+}
+
+namespace
+{
+constexpr double kHalfInchInPoints = 36.0;
+
+QMarginsF Grown(const QMarginsF& margins, double dBy)
+{
+    return QMarginsF(margins.left() + dBy, margins.top() + dBy, margins.right() + dBy, margins.bottom() + dBy);
+}
+} // namespace
+
+QPageLayout CEditPrinter::PointLayout() const
+{
+    QPageLayout layout = pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    return layout;
+}
+
+void CEditPrinter::ShowTextMargins()
+{
+    QPageLayout layout = PointLayout();
+    layout.setMargins(Grown(layout.margins(), kHalfInchInPoints));
+    setPageLayout(layout);
+}
+
+void CEditPrinter::TakeTextMargins()
+{
+    QPageLayout layout = PointLayout();
+    const QMarginsF least = layout.minimumMargins();
+    const QMarginsF margins = Grown(layout.margins(), -kHalfInchInPoints);
+    layout.setMargins(QMarginsF(std::max(margins.left(), least.left()), std::max(margins.top(), least.top()),
+                                std::max(margins.right(), least.right()), std::max(margins.bottom(), least.bottom())));
+    setPageLayout(layout);
 }
 
 QRect CEditPrinter::DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes)
@@ -46,6 +87,20 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
             editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, 0L);
         }
     }
+    // Indicators (the error underlines) are the screen's: Scintilla would
+    // print them under the text, and under every row of a wrapped line.
+    // They are hidden for the print; the margins with the markers Scintilla
+    // never prints.
+    std::vector<std::pair<unsigned long, long>> indicatorStyles;
+    for (unsigned long nIndicator = 0; nIndicator <= QsciScintillaBase::INDIC_MAX; ++nIndicator)
+    {
+        const long nStyle = editor.SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, nIndicator);
+        if (nStyle == QsciScintillaBase::INDIC_HIDDEN)
+            continue;
+        indicatorStyles.emplace_back(nIndicator, nStyle);
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, nIndicator,
+                             static_cast<long>(QsciScintillaBase::INDIC_HIDDEN));
+    }
     // Scintilla's print says it printed even when the painter never
     // started (no print system, an output file that cannot be made): the
     // painter and the printer's state say whether the pages went anywhere.
@@ -61,5 +116,7 @@ bool CEditPrinter::PrintText(QsciScintillaBase& editor)
     bPrinted = bPrinted && printerState() != QPrinter::Error && printerState() != QPrinter::Aborted;
     for (const auto& [nMargin, nWidth] : numberMargins)
         editor.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, nMargin, nWidth);
+    for (const auto& [nIndicator, nStyle] : indicatorStyles)
+        editor.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, nIndicator, nStyle);
     return bPrinted;
 }

@@ -17,9 +17,21 @@ public:
     // each side, the halves rounding toward zero.
     static QRect DrawingRect(int nDpiX, int nDpiY, int nHorzRes, int nVertRes);
 
-    // Prints the whole text; false when the printer could not be started
-    // or reported an error.
+    // Prints the whole text, alone: no line numbers, markers or error
+    // underlines; false when the printer could not be started or reported
+    // an error.
     bool PrintText(QsciScintillaBase& editor);
 
     void formatPage(QPainter& painter, bool bDrawing, QRect& area, int nPage) override;
+
+    // The Page Setup dialog's margins are where the text starts: before it
+    // opens, the page's margins take the half inch added inside the
+    // printable area; once it is accepted, the half inch is taken off again
+    // (never below the printer's least margins).
+    void ShowTextMargins();
+    void TakeTextMargins();
+
+private:
+    // The page layout with its margins in points.
+    QPageLayout PointLayout() const;
 };

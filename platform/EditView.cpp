@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolTip>
 
@@ -66,8 +67,10 @@ CEditView::CEditView(QWidget* pParent)
     // Lines never wrap: both scroll bars, as in a plain text control.
     setWrapMode(WrapNone);
     SendScintilla(SCI_SETHSCROLLBAR, 1);
-    // The horizontal range follows the longest line shown, not a fixed
-    // width: short lines leave nothing to scroll to.
+    // The horizontal range covers the longest line from the start: a load
+    // measures its lines (EndLoad). It then follows the lines as they are
+    // drawn, so that typing a longer line widens it; short lines leave
+    // nothing to scroll to.
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     for (int nMargin = 0; nMargin < 5; ++nMargin)
@@ -135,6 +138,7 @@ void CEditView::BeginLoad(qint64 nSizeHint)
     ++m_nSettingText;
     m_bLineEndSeen = m_bCrLf = false;
     m_cLastByte = 0;
+    m_nColumns = m_nWidestColumns = 0;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
     // Tracking only widens the range: a new text starts it again.
@@ -161,7 +165,92 @@ void CEditView::AppendBytes(const char* pBytes, qint64 nLength)
         }
         m_cLastByte = pBytes[nLength - 1];
     }
+    MeasureColumns(pBytes, nLength);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(nLength), pBytes);
+}
+
+void CEditView::MeasureColumns(const char* pBytes, qint64 nLength)
+{
+    // Lines are found with memchr and their tabs counted in a loop the
+    // compiler vectorises; only a line that could be wider than the widest
+    // so far (its bytes plus 7 for each tab) is walked character by
+    // character. A large file costs little more than its search for line
+    // feeds.
+    const char* p = pBytes;
+    const char* const pEnd = pBytes + nLength;
+    while (p < pEnd)
+    {
+        const char* pFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p)));
+        const char* pStop = pFeed != nullptr ? pFeed : pEnd;
+        const qint64 nBytes = pStop - p;
+        const qint64 nTabs = std::count(p, pStop, '\t');
+        // The part of the line in an earlier piece has its columns; this
+        // part adds at most its bytes and 7 more for each tab (a tab moves
+        // on by at most 8 columns).
+        if (m_nColumns + nBytes + 7 * nTabs > m_nWidestColumns)
+        {
+            qint64 nColumns = m_nColumns;
+            for (const char* q = p; q < pStop; ++q)
+            {
+                const unsigned char c = static_cast<unsigned char>(*q);
+                if (c == '\t')
+                    nColumns = (nColumns / 8 + 1) * 8;
+                else if ((c & 0xC0) != 0x80 && c != '\r')
+                    ++nColumns;
+            }
+            m_nColumns = nColumns;
+            m_nWidestColumns = std::max(m_nWidestColumns, nColumns);
+        }
+        else
+        {
+            // Not the widest: only an upper bound is kept for the rest of it.
+            m_nColumns += nBytes + 7 * nTabs;
+        }
+        if (pFeed == nullptr)
+            break;
+        m_nColumns = 0;
+        p = pFeed + 1;
+    }
+}
+
+void CEditView::SetScrollWidthFromColumns()
+{
+    // The widest characters of any style (bold text may be wider), measured
+    // over a run, as characters may be a fraction of a pixel wide.
+    constexpr int kRun = 64;
+    static const QByteArray run(kRun, 'M');
+    long nRunWidth = 0;
+    for (unsigned long nStyle = 0; nStyle <= STYLE_DEFAULT; ++nStyle)
+        nRunWidth = std::max(nRunWidth, SendScintilla(SCI_TEXTWIDTH, nStyle, run.constData()));
+    // Rounded up, with room for the caret after the last character.
+    const qint64 nWidth = ((m_nWidestColumns + 1) * nRunWidth + kRun - 1) / kRun;
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(std::clamp<qint64>(nWidth, 1, 0x3FFFFFFF)));
+}
+
+int CEditView::ScrollWidth() const
+{
+    return static_cast<int>(SendScintilla(SCI_GETSCROLLWIDTH));
+}
+
+void CEditView::resizeEvent(QResizeEvent* pEvent)
+{
+    // The text area's size the last time: the event may be the area's own
+    // or the frame's, which has been laid out already.
+    const int nLineHeight = GetLineHeight();
+    const int nOldLines = nLineHeight > 0 ? m_nViewportHeight / nLineHeight : 0;
+    m_nViewportHeight = viewport()->height();
+    const long nCaretLine = SendScintilla(SCI_VISIBLEFROMDOCLINE,
+                                          static_cast<unsigned long>(SendScintilla(
+                                              SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)))));
+    const long nFirst = GetFirstVisibleLine();
+    const bool bCaretInView = nCaretLine >= nFirst && nCaretLine < nFirst + nOldLines;
+    QsciScintilla::resizeEvent(pEvent);
+    if (!bCaretInView)
+        return;
+    const long nLines = SendScintilla(SCI_LINESONSCREEN);
+    const long nNowFirst = GetFirstVisibleLine();
+    if (nLines > 0 && nCaretLine >= nNowFirst + nLines)
+        LineScroll(static_cast<int>(nCaretLine - (nNowFirst + nLines) + 1));
 }
 
 void CEditView::EndLoad()
@@ -170,6 +259,7 @@ void CEditView::EndLoad()
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     setEolMode(m_bCrLf ? EolWindows : EolUnix);
+    SetScrollWidthFromColumns();
     SendScintilla(SCI_GOTOPOS, 0UL);
     --m_nSettingText;
 }
@@ -297,12 +387,28 @@ void CEditView::RemoveSel()
 void CEditView::ScrollCaret()
 {
     SendScintilla(SCI_SCROLLCARET);
+    if (!HasSelection())
+        return;
     // The caret alone, at the end of a selection, can come into view with
     // the selected text still off to the left: the selection comes into
-    // view too, from its start, as far as it fits.
-    if (HasSelection())
-        SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(SendScintilla(SCI_GETSELECTIONEND)),
-                      SendScintilla(SCI_GETSELECTIONSTART));
+    // view too, from its start, as far as it fits. A selection wider than
+    // the view shows its start, and the caret stays where it is.
+    const long nStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long nEnd = SendScintilla(SCI_GETSELECTIONEND);
+    const auto x = [this](long nPosition) {
+        return SendScintilla(SCI_POINTXFROMPOSITION, 0UL, nPosition);
+    };
+    const long nOffset = SendScintilla(SCI_GETXOFFSET);
+    // Where the text starts in the view: the margins.
+    const long nTextLeft = x(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(
+                                               SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(nStart))))) +
+                           nOffset;
+    const long nTextWidth = viewport()->width() - nTextLeft;
+    const long nStartX = x(nStart);
+    if (x(nEnd) - nStartX <= nTextWidth)
+        SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(nEnd), nStart);
+    else if (nStartX < nTextLeft || nStartX >= nTextLeft + nTextWidth)
+        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, nOffset + nStartX - nTextLeft)));
 }
 
 int CEditView::GetClientHeight() const

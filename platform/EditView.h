@@ -57,6 +57,9 @@ public:
     int GetLineHeight() const;
 
     bool HasSelection() const;
+    // The horizontal range: as wide as the longest line of the text, in
+    // pixels; widened further as lines are drawn or typed.
+    int ScrollWidth() const;
     // Whether the editor breaks lines where the assembler does not.
     bool HasLoneCarriageReturns() const;
 
@@ -88,6 +91,9 @@ signals:
 
 protected:
     bool event(QEvent* pEvent) override;
+    // Keeps the caret's line in view when the text area shrinks, as it does
+    // when the horizontal scroll bar appears.
+    void resizeEvent(QResizeEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     // Hides the editor's tooltips under menus and when the window loses the
     // focus; installed on the application.
@@ -104,6 +110,10 @@ private:
     void Settle() const;
     long LoneCarriageReturns(long nFrom, long nTo) const;
     long LineEnd(long nStart) const;
+    // Widest line of a load, in columns: tabs to the next multiple of 8,
+    // one column for each character.
+    void MeasureColumns(const char* pBytes, qint64 nLength);
+    void SetScrollWidthFromColumns();
 
     QList<QKeyCombination> m_ReleasedKeys;
     // Lone CRs in the text. Scintilla tells of an edit before it is made;
@@ -117,4 +127,10 @@ private:
     bool m_bLineEndSeen = false;
     bool m_bCrLf = false;
     char m_cLastByte = 0;
+    // While loading: the columns of the line read so far (exact, or a bound
+    // from above for a line that cannot be the widest) and the widest line.
+    qint64 m_nColumns = 0;
+    qint64 m_nWidestColumns = 0;
+    // The text area's height as the caret was last kept in view.
+    int m_nViewportHeight = 0;
 };

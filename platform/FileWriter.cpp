@@ -218,12 +218,12 @@ public:
         bool bGood = fd >= 0;
         if (bGood)
         {
+            // Held locked until the save is over: a window opening the file
+            // meanwhile does not take it for the copy of a save cut short.
             m_bMade = true;
-            bGood = WriteAll(fd, old, nError);
-            if (!bGood)
-                ::close(fd);
-            else
-                bGood = FinishFile(fd, nError);
+            m_fd = fd;
+            LockOpenStateFile(fd);
+            bGood = WriteAll(fd, old, nError) && Flush(fd, nError);
         }
         if (!bGood)
         {
@@ -243,7 +243,11 @@ public:
     }
 
     // The backup stays: the file could not be made whole again.
-    void Keep() { m_bMade = false; }
+    void Keep()
+    {
+        m_bMade = false;
+        Close();
+    }
     const QByteArray& Path() const { return m_Path; }
 
 private:
@@ -252,9 +256,17 @@ private:
         if (m_bMade)
             RemoveFile(m_Path);
         m_bMade = false;
+        Close();
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
 
     QByteArray m_Path;
+    int m_fd = -1;
     bool m_bMade = false;
 };
 

@@ -1,8 +1,13 @@
 #include "Prompts.h"
 #include "SystemDialogs.h"
 
+#include "EditPrinter.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -12,6 +17,64 @@
 #include <QSettings>
 
 #include <algorithm>
+
+namespace
+{
+// The length of the valid UTF-8 sequence at p, or 0 when the byte starts
+// none: a stray continuation byte, an overlong form, a surrogate, a code
+// point beyond U+10FFFF or a sequence cut short. The editor takes the same
+// bytes for invalid.
+std::size_t SequenceLength(const unsigned char* p, std::size_t nLeft)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    const std::size_t nLength = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (nLength == 0 || nLeft < nLength)
+        return 0;
+    for (std::size_t i = 1; i < nLength; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) || (c == 0xF0 && p[1] < 0x90) ||
+        (c == 0xF4 && p[1] >= 0x90))
+        return 0;
+    return nLength;
+}
+} // namespace
+
+QString DecodeBytes(const char* pBytes, std::size_t nLength, const std::function<QString(unsigned char)>& spellByte)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pBytes);
+    QString text;
+    std::size_t nRunStart = 0;
+    std::size_t i = 0;
+    const auto takeRun = [&] {
+        if (i > nRunStart)
+            text += QString::fromUtf8(pBytes + nRunStart, static_cast<qsizetype>(i - nRunStart));
+    };
+    while (i < nLength)
+    {
+        if (const std::size_t nSequence = SequenceLength(p + i, nLength - i))
+        {
+            i += nSequence;
+            continue;
+        }
+        takeRun();
+        text += spellByte(p[i]);
+        nRunStart = ++i;
+    }
+    takeRun();
+    return text;
+}
+
+QString PlainText(const QByteArray& bytes)
+{
+    return DecodeBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()), [](unsigned char c) {
+        // The byte is 0x80 or more: always two digits.
+        return QStringLiteral("[x") + QString::number(c, 16).toUpper() + QLatin1Char(']');
+    });
+}
+
 
 namespace
 {
@@ -111,6 +174,11 @@ CDialogPrompts::CDialogPrompts()
 
 EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box)
 {
+    // A box over a window that is not shown (printing from the command
+    // line) would stand where that window would be, at the top left: it
+    // stands in the middle of the screen instead, as a box of no window.
+    if (pOwner != nullptr && !pOwner->window()->isVisible())
+        pOwner = nullptr;
     QMessageBox message(BoxIcon(box.eIcon), box.strCaption, box.strText, BoxButtons(box.eButtons), pOwner);
     message.setTextFormat(Qt::PlainText);
     KeepLinesAsWritten(message);
@@ -161,6 +229,17 @@ std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDi
         fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
         fileDialog.setFileMode(QFileDialog::ExistingFile);
     }
+    // The detail view's columns take the width of what they show once a
+    // folder is read, so that names and sizes are not cut ("pla...ent").
+    fileDialog.setViewMode(QFileDialog::Detail);
+    fileDialog.resize(fileDialog.sizeHint().expandedTo(QSize(760, 460)));
+    auto* pTree = fileDialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* pModel = fileDialog.findChild<QFileSystemModel*>();
+    if (pTree != nullptr && pModel != nullptr)
+        QObject::connect(pModel, &QFileSystemModel::directoryLoaded, pTree, [pTree] {
+            for (int nColumn = 0; nColumn < pTree->header()->count(); ++nColumn)
+                pTree->resizeColumnToContents(nColumn);
+        });
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return std::nullopt;
     return fileDialog.selectedFiles().first();
@@ -174,6 +253,30 @@ bool CDialogPrompts::PrintDialog(QWidget* pOwner, QPrinter& printer)
 
 bool CDialogPrompts::PageSetupDialog(QWidget* pOwner, QPrinter& printer)
 {
+    // Qt's dialog warns on standard error that it "cannot be used on
+    // non-native printers" whenever the printer is a PDF file, which it is
+    // where no print system runs; it works all the same. That one warning is
+    // held back while the dialog is made.
+    static QtMessageHandler s_previous = nullptr;
+    s_previous = qInstallMessageHandler([](QtMsgType eType, const QMessageLogContext& context, const QString& strMessage) {
+        if (!strMessage.startsWith(QLatin1String("QPageSetupDialog: Cannot be used on non-native printers")) && s_previous)
+            s_previous(eType, context, strMessage);
+    });
+    // The margins the dialog shows are where the text starts: those of the
+    // printable area plus what the printer adds inside it.
+    auto* pEditPrinter = dynamic_cast<CEditPrinter*>(&printer);
+    const QPageLayout before = printer.pageLayout();
+    if (pEditPrinter != nullptr)
+        pEditPrinter->ShowTextMargins();
     QPageSetupDialog dialog(&printer, pOwner);
-    return dialog.exec() == QDialog::Accepted;
+    qInstallMessageHandler(s_previous);
+    const bool bAccepted = dialog.exec() == QDialog::Accepted;
+    if (pEditPrinter != nullptr)
+    {
+        if (bAccepted)
+            pEditPrinter->TakeTextMargins();
+        else
+            printer.setPageLayout(before);
+    }
+    return bAccepted;
 }

@@ -3,8 +3,11 @@
 // service, so that tests can answer them from a script and no test ever
 // waits on a real modal dialog.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -61,6 +64,16 @@ public:
 EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QString& strText,
                             EPromptIcon eIcon = EPromptIcon::Warning,
                             EPromptButtons eButtons = EPromptButtons::Ok, const QString& strDetail = QString());
+
+// Text of bytes meant as UTF-8: each valid sequence as it reads, and each
+// byte that is part of none (a stray continuation byte, an overlong form, a
+// surrogate, a code point beyond U+10FFFF or a sequence cut short; the
+// editor takes the same bytes for invalid) spelled by spellByte.
+QString DecodeBytes(const char* pBytes, std::size_t nLength, const std::function<QString(unsigned char)>& spellByte);
+// The same for plain text (a title, a box, a question): such a byte as its
+// hex digits in brackets, "[xE9]", the plain form of the box in which the
+// editor and the message list draw "xE9".
+QString PlainText(const QByteArray& bytes);
 
 // The real dialogs.
 class CDialogPrompts : public CPromptService

@@ -53,6 +53,8 @@ const std::vector<SCommand>& CommandTable()
         {ID_APP_ABOUT, "&About Quorvel...",
          "Display program information, version number and copyright\nAbout", nullptr},
         {ID_NEXT_PANE, nullptr, "Switch to the next window pane\nNext Pane", nullptr},
+        {ID_NEXT_ERROR, nullptr, "Go to the line of the next error\nNext Error", nullptr},
+        {ID_PREV_ERROR, nullptr, "Go to the line of the previous error\nPrevious Error", nullptr},
     };
     return table;
 }
@@ -93,6 +95,10 @@ const std::vector<SAccelerator>& AcceleratorTable()
         {Qt::CTRL | Qt::Key_Tab, ID_NEXT_PANE},
         {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
         {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+        // Keys of the development environments students know, for reaching
+        // an error without the mouse.
+        {QKeyCombination(Qt::Key_F4), ID_NEXT_ERROR},
+        {Qt::SHIFT | Qt::Key_F4, ID_PREV_ERROR},
     };
     return accelerators;
 }

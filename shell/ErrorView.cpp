@@ -6,6 +6,7 @@
 #include "platform/CommandIds.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -82,12 +83,10 @@ public:
 };
 } // namespace
 
-CErrorView::CErrorView(CLCDoc& document, QWidget* pParent)
-    : QWidget(pParent), m_Document(document), m_pModel(new CMessageListModel(this)),
+CErrorView::CErrorView(CLCDoc& document, CVIRuviView& editView, QWidget* pParent)
+    : QWidget(pParent), m_Document(document), m_EditView(editView), m_pModel(new CMessageListModel(this)),
       m_pMessageList(new QListView(this))
 {
-    m_Document.m_pErrorView = this;
-
     m_pMessageList->setObjectName(QStringLiteral("messageList"));
     m_pMessageList->setProperty("controlId", static_cast<int>(IDC_MESSAGE_LIST));
     m_pMessageList->setModel(m_pModel);
@@ -110,6 +109,44 @@ CErrorView::CErrorView(CLCDoc& document, QWidget* pParent)
     setFocusProxy(m_pMessageList);
 
     connect(m_pMessageList, &QListView::doubleClicked, this, [this] { OnDblclkMessageList(); });
+    m_pMessageList->installEventFilter(this);
+}
+
+bool CErrorView::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pMessageList && pEvent->type() == QEvent::KeyPress)
+    {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if ((pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter) &&
+            (pKey->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        {
+            OnDblclkMessageList();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+}
+
+void CErrorView::OnNextError(bool bForward)
+{
+    const int nCount = GetCount();
+    if (nCount == 0)
+        return;
+    const int nCurrent = GetCurSel();
+    const int nStep = bForward ? 1 : -1;
+    // With nothing selected the search starts at the first (or last) row.
+    int nRow = nCurrent >= 0 ? nCurrent : bForward ? nCount - 1 : 0;
+    for (int i = 0; i < nCount; ++i)
+    {
+        nRow = (nRow + nStep + nCount) % nCount;
+        if (GetItemData(nRow) == 0)
+            continue;
+        const QModelIndex index = m_pModel->index(nRow);
+        m_pMessageList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_pMessageList->scrollTo(index);
+        OnDblclkMessageList();
+        return;
+    }
 }
 
 void CErrorView::AddMessage(int nLine, const std::string& strText)
@@ -156,9 +193,9 @@ void CErrorView::OnDblclkMessageList()
     if (nIndex < 0)
         return;
     const int nItemData = GetItemData(nIndex);
-    if (nItemData == 0 || m_Document.m_pEditView == nullptr)
+    if (nItemData == 0)
         return;
-    CVIRuviView& edit = *m_Document.m_pEditView;
+    CVIRuviView& edit = m_EditView;
     // The line the message's marker has moved to with the user's edits;
     // where that line was deleted, the line the message names.
     const int nLine = edit.ErrorMarkers().LineNow(nItemData) - 1;

@@ -217,7 +217,7 @@ QString CLCApp::AboutText()
                "Quorvel, an editor and assembler for LC-3 programs\n"
                "\n"
                "Copyright (C) 2026 the Quorvel developers\n"
-               "Contact: the Quorvel developers, through the project's issue tracker\n"
+               "Report problems to whoever gave you Quorvel, with the message and the file\n"
                "\n"
                "v%1 -- %2\n"
                "\n"

@@ -56,6 +56,12 @@ CLCDoc::CLCDoc(CPromptService& prompts)
 {
 }
 
+void CLCDoc::AttachViews(CVIRuviView& editView, CErrorView& errorView)
+{
+    m_pEditView = &editView;
+    m_pErrorView = &errorView;
+}
+
 bool CLCDoc::Serialize(CArchive& ar)
 {
     return m_pEditView->SerializeRaw(ar);

@@ -37,9 +37,9 @@ public:
     void OnUpdateTranslate(CCmdUI& cmdUI);
     void RegisterCommands(CCommandRouter& router);
 
-    // Set by the views when they are made; not owned.
-    CErrorView* m_pErrorView = nullptr;
-    CVIRuviView* m_pEditView = nullptr;
+    // The views that hold the text and the messages, given by the frame
+    // that makes them; not owned.
+    void AttachViews(CVIRuviView& editView, CErrorView& errorView);
     // The pause before a translate command's work; tests set it to 0.
     int m_nPauseMilliseconds = 500;
 
@@ -53,6 +53,9 @@ protected:
 private:
     void EndTranslate();
     void ShowTranslateFailure(const char* pszReadFailure, const char* pszWriteFailure);
+
+    CErrorView* m_pErrorView = nullptr;
+    CVIRuviView* m_pEditView = nullptr;
 
     // The errors of the running command, for the editor's markers.
     std::vector<std::pair<int, std::string>> m_TranslateErrors;

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -41,6 +44,43 @@ public:
         return QProxyStyle::styleHint(eHint, pOption, pWidget, pReturn);
     }
 };
+
+// A toolbar image with its grayed form drawn from the palette: each pixel's
+// grey level placed between the button's face and its disabled text colour,
+// at reduced strength, so that a grayed button reads as grayed on a light
+// and on a dark theme alike (the style's own grayed form only lightens the
+// image, which on a dark face looks almost like the enabled one).
+QIcon PaletteIcon(const QString& strImage, const QPalette& palette)
+{
+    const QIcon source(strImage);
+    const QColor face = palette.color(QPalette::Disabled, QPalette::Button);
+    const QColor ink = palette.color(QPalette::Disabled, QPalette::ButtonText);
+    QIcon icon;
+    // The sizes the toolbar uses at 1x, 2x and 3x.
+    for (const int nSize : {16, 32, 48})
+    {
+        const QPixmap normal = source.pixmap(QSize(nSize, nSize));
+        icon.addPixmap(normal, QIcon::Normal);
+        QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+        {
+            auto* pLine = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+            {
+                const QRgb pixel = pLine[x];
+                // Dark parts of the image take the ink, light parts the face.
+                const double dInk = 1.0 - qGray(pixel) / 255.0;
+                const auto mix = [&](int nFace, int nInk) {
+                    return static_cast<int>(nFace + (nInk - nFace) * (0.15 + 0.4 * dInk) + 0.5);
+                };
+                pLine[x] = qRgba(mix(face.red(), ink.red()), mix(face.green(), ink.green()), mix(face.blue(), ink.blue()),
+                                 qAlpha(pixel) * 3 / 5);
+            }
+        }
+        icon.addPixmap(QPixmap::fromImage(image), QIcon::Disabled);
+    }
+    return icon;
+}
 } // namespace
 
 CSplitter::CSplitter(QWidget* pParent)
@@ -96,18 +136,21 @@ void CSplitter::resizeEvent(QResizeEvent* pEvent)
 CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     : m_Document(document), m_Router(router), m_pSplitter(new CSplitter(this)),
       m_pEditView(new CVIRuviView(document, m_pSplitter)),
-      m_pErrorView(new CErrorView(document, m_pSplitter)), m_pActiveView(m_pEditView),
+      m_pErrorView(new CErrorView(document, *m_pEditView, m_pSplitter)), m_pActiveView(m_pEditView),
       m_pLiveCheck(new CLiveCheck(document, *m_pEditView))
 {
     m_pSplitter->AddRow(m_pEditView);
     m_pSplitter->AddRow(m_pErrorView);
     setCentralWidget(m_pSplitter);
     m_Document.SetOwner(this);
+    m_Document.AttachViews(*m_pEditView, *m_pErrorView);
 
     m_pEditView->RegisterCommands(m_Router, [this] { return m_pActiveView == m_pEditView; });
     m_Router.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_Router.SetHandler(ID_NEXT_PANE, [this] { OnNextPane(); });
     m_Router.SetHandler(ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    m_Router.SetHandler(ID_NEXT_ERROR, [this] { m_pErrorView->OnNextError(true); });
+    m_Router.SetHandler(ID_PREV_ERROR, [this] { m_pErrorView->OnNextError(false); });
     setWindowIcon(QIcon(QStringLiteral(":/icon/quorvel.svg")));
     CreateMenus();
     CreateAccelerators();
@@ -115,9 +158,7 @@ CMainFrame::CMainFrame(CLCDoc& document, CCommandRouter& router)
     CreateStatusBar();
 
     connect(&m_Document, &CDocument::titleChanged, this, &CMainFrame::OnUpdateFrameTitle);
-    connect(m_pEditView, &CVIRuviView::titleWanted, this,
-            [this](QString& strTitle) { strTitle = GetWindowText(); });
-    connect(m_pEditView, &CVIRuviView::titleChange, this, &CMainFrame::SetWindowText);
+    connect(&m_Document, &CDocument::modifiedChanged, this, &CMainFrame::OnUpdateFrameTitle);
     connect(m_pErrorView, &CErrorView::activateEditView, this, [this] { SetActiveView(m_pEditView); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
         for (QWidget* pView : {static_cast<QWidget*>(m_pEditView), static_cast<QWidget*>(m_pErrorView)})
@@ -197,7 +238,7 @@ void CMainFrame::CreateToolBar()
         const SCommand* pCommand = FindCommand(nID);
         // Buttons have their own actions: a button shows its prompt only
         // while it is held down, not when the pointer passes over it.
-        auto* pAction = new QAction(QIcon(QString::fromLatin1(pCommand->pszImage)), CommandTooltip(nID), this);
+        auto* pAction = new QAction(PaletteIcon(QString::fromLatin1(pCommand->pszImage), palette()), CommandTooltip(nID), this);
         pAction->setToolTip(CommandTooltip(nID));
         pAction->setData(nID);
         m_Router.BindAction(nID, pAction);
@@ -311,14 +352,27 @@ void CMainFrame::SetWindowText(const QString& strCaption)
     setWindowTitle(strShown);
 }
 
+QString CMainFrame::Caption(const QString& strTitle, bool bModified)
+{
+    QString strCaption = QString::fromLatin1(kAppName) + QStringLiteral(" - ") + strTitle;
+    if (bModified)
+        strCaption += QStringLiteral(" *");
+    return strCaption;
+}
+
 void CMainFrame::OnUpdateFrameTitle()
 {
-    SetWindowText(QString::fromLatin1(kAppName) + QStringLiteral(" - ") + m_Document.GetTitle());
+    SetWindowText(Caption(m_Document.GetTitle(), m_Document.IsModified()));
 }
 
 void CMainFrame::changeEvent(QEvent* pEvent)
 {
     QMainWindow::changeEvent(pEvent);
+    // The grayed images follow the theme.
+    if (pEvent->type() == QEvent::PaletteChange && m_pToolBar != nullptr)
+        for (QAction* pAction : m_pToolBar->actions())
+            if (const SCommand* pCommand = FindCommand(pAction->data().toInt()); pCommand && pCommand->pszImage)
+                pAction->setIcon(PaletteIcon(QString::fromLatin1(pCommand->pszImage), palette()));
     // Once the activation is over, so that the box that may follow is not
     // shown from inside the window system's event.
     if (pEvent->type() == QEvent::ActivationChange && isActiveWindow())

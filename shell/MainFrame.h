@@ -60,7 +60,11 @@ public:
     // The caption, as it reads (a title may hold Qt's "[*]").
     QString GetWindowText() const { return m_strCaption; }
     void SetWindowText(const QString& strCaption);
-    // "Quorvel - " and the document's title.
+    // "Quorvel - ", the document's title and, while the document is
+    // modified, " *".
+    static QString Caption(const QString& strTitle, bool bModified);
+    // The caption of the document as it stands: on a new title and on
+    // every change of the modified flag.
     void OnUpdateFrameTitle();
 
     // Set while the application asks the document about its changes.

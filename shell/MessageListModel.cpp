@@ -1,5 +1,7 @@
 #include "MessageListModel.h"
 
+#include "platform/Prompts.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -85,53 +87,12 @@ QString CMessageListModel::GetDisplayText(int nRow) const
 
 namespace
 {
-// The length of the valid UTF-8 sequence at p, or 0 when the byte starts
-// none: a stray continuation byte, an overlong form, a surrogate, a code
-// point beyond U+10FFFF or a sequence cut short. The editor takes the same
-// bytes for invalid.
-std::size_t SequenceLength(const unsigned char* p, std::size_t nLeft)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    const std::size_t nLength = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-    if (nLength == 0 || nLeft < nLength)
-        return 0;
-    for (std::size_t i = 1; i < nLength; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) || (c == 0xF0 && p[1] < 0x90) ||
-        (c == 0xF4 && p[1] >= 0x90))
-        return 0;
-    return nLength;
-}
-
 constexpr char16_t kEscapeBase = 0xDC00;
 } // namespace
 
 QString CMessageListModel::DecodeText(const char* pText, std::size_t nLength)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    QString text;
-    std::size_t nRunStart = 0;
-    std::size_t i = 0;
-    const auto takeRun = [&] {
-        if (i > nRunStart)
-            text += QString::fromUtf8(pText + nRunStart, static_cast<qsizetype>(i - nRunStart));
-    };
-    while (i < nLength)
-    {
-        if (const std::size_t nSequence = SequenceLength(p + i, nLength - i))
-        {
-            i += nSequence;
-            continue;
-        }
-        takeRun();
-        text += QChar(static_cast<char16_t>(kEscapeBase + p[i]));
-        nRunStart = ++i;
-    }
-    takeRun();
-    return text;
+    return DecodeBytes(pText, nLength, [](unsigned char c) { return QString(QChar(static_cast<char16_t>(kEscapeBase + c))); });
 }
 
 int CMessageListModel::EscapedByte(QChar c)

@@ -40,7 +40,6 @@ CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
       m_ErrorMarkers(*this, kErrorMarker, kErrorIndicator, QColor(0xd0, 0x20, 0x20)),
       m_LiveMarkers(*this, kLiveMarker, kLiveIndicator, QColor(0xe0, 0x90, 0x00))
 {
-    m_Document.m_pEditView = this;
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(font);
     m_pSourceLexer = new CSourceLexer(font, this);
@@ -73,10 +72,8 @@ CVIRuviView::CVIRuviView(CLCDoc& document, QWidget* pParent)
     connect(&m_Document, &CDocument::titleChanged, this, [this] { ChooseLexer(m_Document.GetPathName()); });
     for (const SAccelerator& accelerator : AcceleratorTable())
         ReleaseKey(accelerator.keys);
-    connect(this, &CEditView::contentsEdited, this, [this] {
-        m_Document.SetModifiedFlag(true);
-        OnSourceChange();
-    });
+    // The frame's caption follows the flag.
+    connect(this, &CEditView::contentsEdited, this, [this] { m_Document.SetModifiedFlag(true); });
 }
 
 bool CVIRuviView::SerializeRaw(CArchive& ar)
@@ -228,14 +225,6 @@ void CVIRuviView::changeEvent(QEvent* pEvent)
     if (pEvent->type() == QEvent::PaletteChange)
         ApplyPalette();
     CEditView::changeEvent(pEvent);
-}
-
-void CVIRuviView::OnSourceChange()
-{
-    QString strTitle;
-    emit titleWanted(strTitle);
-    if (m_Document.IsModified() && !strTitle.endsWith(QLatin1Char('*')))
-        emit titleChange(strTitle + QStringLiteral(" *"));
 }
 
 void CVIRuviView::OnUpdateFilePrint(CCmdUI& cmdUI)

@@ -22,7 +22,6 @@ class CVIRuviView : public CEditView
 {
     Q_OBJECT
 public:
-    // Registers itself with the document.
     CVIRuviView(CLCDoc& document, QWidget* pParent = nullptr);
 
     // The document's load and store: the editor's bytes, exactly.
@@ -68,9 +67,6 @@ public:
     QString MarkerMessagesOn(int nDisplayLine) const;
 
 signals:
-    // The frame's caption, read and written by the modified marker.
-    void titleWanted(QString& strTitle);
-    void titleChange(const QString& strTitle);
     void overwriteChanged();
 
 protected:
@@ -79,7 +75,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
-    void OnSourceChange();
     void UpdateLineNumbers();
     void ApplyPalette();
     void OnDwellStart(int nPosition, int nX, int nY);

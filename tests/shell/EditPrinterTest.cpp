@@ -192,6 +192,45 @@ private slots:
         QVERIFY2(nPages >= nMinPages && nPages <= nMaxPages, qPrintable(QString::number(nPages)));
     }
 
+    // The page rendered by poppler's pdftoppm, as raw pixels.
+    QByteArray RenderedPage() const
+    {
+        const QString strPrefix = m_pShell->File(QStringLiteral("page"));
+        QFile::remove(strPrefix + QStringLiteral("-1.ppm"));
+        Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), m_strPdf, strPrefix});
+        QFile page(strPrefix + QStringLiteral("-1.ppm"));
+        return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    }
+
+    // A printout holds the text alone: the error underlines (live and of the
+    // last command, on a line wrapped on paper too) and markers are the
+    // screen's. The page prints the same with them and without them, and
+    // stays black on white.
+    void markersAndUnderlinesAreNotPrinted()
+    {
+        if (!HasPoppler() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("poppler's tools are not installed");
+        Open(kShortProgram + LongLine(60));
+        Print(true);
+        const QByteArray plain = RenderedPage();
+        QVERIFY(!plain.isEmpty());
+        m_pShell->Edit().SetTranslateErrors({{2, "Line 2: x"}, {7, "Line 7: wrapped"}});
+        m_pShell->Edit().SetLiveErrors({{3, "Line 3: y"}, {7, "Line 7: wrapped"}});
+        m_pShell->m_Prompts.m_nPrintDialogs = 0;
+        Print(true);
+        const QByteArray marked = RenderedPage();
+        QCOMPARE(marked.size(), plain.size());
+        QVERIFY(marked == plain);
+        // No coloured pixel: the header "P6\nW H\n255\n", then RGB triples.
+        const qsizetype nPixels = marked.indexOf("255\n") + 4;
+        for (qsizetype i = nPixels; i + 2 < marked.size(); i += 3)
+            QVERIFY2(marked[i] == marked[i + 1] && marked[i + 1] == marked[i + 2], "a coloured pixel");
+        // The screen keeps its underlines.
+        QCOMPARE(m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, 9UL),
+                 long(QsciScintillaBase::INDIC_SQUIGGLE));
+    }
+
     void printedWordsStayHalfAnInchInsideThePrintableArea()
     {
         if (!HasPoppler())

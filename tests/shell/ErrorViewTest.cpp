@@ -221,8 +221,9 @@ private slots:
         const QByteArray shortLine = "        ADD R0, R0, #99 ; a short line";
         OpenWithMessages("; " + QByteArray(300, 'x') + "\nL2\n" + shortLine + "\n", {1, 3});
         CVIRuviView& edit = m_pShell->Edit();
-        // Scrolled right by going to the long line.
+        // Scrolled right, as far as the long line goes.
         m_pShell->DoubleClickMessage(1);
+        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 1500UL);
         QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) > 0);
         m_pShell->DoubleClickMessage(2);
         QCOMPARE(Selected(), shortLine);
@@ -289,6 +290,24 @@ private slots:
             QCOMPARE(strText, QString::fromUtf8(bytes));
     }
 
+    // The caret goes to the end of the selection; when the line is wider
+    // than the view, its start is what is shown.
+    void lineLongerThanTheViewShowsItsStart()
+    {
+        const QByteArray longLine = "        ADD R0, R0, #99 ; " + QByteArray(400, 'x');
+        OpenWithMessages("L1\n" + longLine + "\nL3\n", {2});
+        CVIRuviView& edit = m_pShell->Edit();
+        m_pShell->DoubleClickMessage(1);
+        QCOMPARE(Selected(), longLine);
+        const long nStart = edit.LineIndex(1);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart + longLine.size());
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+        // Also when the view was scrolled to the right before.
+        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        m_pShell->DoubleClickMessage(1);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    }
+
     void editorHasTheKeysAfterwards()
     {
         OpenWithMessages("one\ntwo\nthree\n", {2});
@@ -302,6 +321,58 @@ private slots:
                 QVERIFY(pAction->isEnabled());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
         QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("one\nX\nthree\n"));
+    }
+
+    // The keyboard's ways to an error: Enter on a selected message, F4 and
+    // Shift+F4 from either pane.
+    void enterOnASelectedMessageGoesToItsLine()
+    {
+        OpenWithMessages("one\ntwo\nthree\n", {2});
+        QListView& list = m_pShell->Errors().MessageList();
+        m_pShell->Frame().SetActiveView(&m_pShell->Errors());
+        list.setCurrentIndex(list.model()->index(1, 0));
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(Selected(), QByteArray("two"));
+        QVERIFY(m_pShell->Edit().hasFocus());
+        // Enter on the progress line changes nothing.
+        m_pShell->Edit().SetSel(0, 0);
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Selected(), QByteArray());
+    }
+
+    void f4AndShiftF4GoRoundTheErrors()
+    {
+        // Rows: the progress line, then errors on lines 1, 3 and 4.
+        OpenWithMessages("one\ntwo\nthree\nfour\n", {1, 3, 4});
+        m_pShell->Errors().AddMessage(0, "Pass 1 - 3 error(s)");
+        m_pShell->Errors().FlushMessages();
+        const auto press = [this](Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, modifiers);
+            return Selected();
+        };
+        m_pShell->Edit().setFocus();
+        QCOMPARE(press(Qt::NoModifier), QByteArray("one"));
+        QCOMPARE(press(Qt::NoModifier), QByteArray("three"));
+        QCOMPARE(press(Qt::NoModifier), QByteArray("four"));
+        // Round past the progress lines at the end and the start.
+        QCOMPARE(press(Qt::NoModifier), QByteArray("one"));
+        QCOMPARE(press(Qt::ShiftModifier), QByteArray("four"));
+        QCOMPARE(m_pShell->Errors().GetCurSel(), 3);
+        QVERIFY(m_pShell->Edit().hasFocus());
+        // From the message list too.
+        m_pShell->Frame().SetActiveView(&m_pShell->Errors());
+        QCOMPARE(press(Qt::ShiftModifier), QByteArray("three"));
+    }
+
+    void f4WithoutErrorsChangesNothing()
+    {
+        OpenWithMessages("one\ntwo\n", {});
+        m_pShell->Edit().setFocus();
+        QTest::keyClick(&m_pShell->Edit(), Qt::Key_F4);
+        QCOMPARE(Selected(), QByteArray());
+        QCOMPARE(m_pShell->Errors().GetCurSel(), -1);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("one\ntwo\n"));
     }
 };
 

@@ -175,7 +175,7 @@ private:
         QVERIFY(OpenDocumentFile(Doc(), path));
         QCOMPARE(Doc().GetNativePath(), path);
         QCOMPARE(m_pShell->Edit().GetTextBytes(), bytes);
-        QCOMPARE(Doc().GetTitle(), QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+        QCOMPARE(Doc().GetTitle(), DisplayPath(path.mid(path.lastIndexOf('/') + 1)));
     }
 
     void AppendText(const QByteArray& text) const
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(WriteNative(decoy, kDecoy));
 
         OpenNative(path, bytes);
-        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + QFile::decodeName(name));
+        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + DisplayPath(name));
         AppendText(edit);
         QVERIFY(m_pShell->Router().Execute(ID_FILE_SAVE));
         QCOMPARE(BoxTexts(), QStringList());
@@ -445,6 +445,68 @@ private slots:
         QCOMPARE(Prompts().m_Boxes.size(), 2);
     }
 
+    // A byte that is not UTF-8 reads the same in the title and in every
+    // question: as the message list's box, written "[xE9]"; a real U+FFFD
+    // in a name stays itself.
+    void byteNotUtf8IsSpeltOneWayInTheCaptionAndTheQuestions_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("strShown");
+        QTest::newRow("Latin-1 byte") << QByteArray("pr\xE9g.asm") << QStringLiteral("pr[xE9]g.asm");
+        QTest::newRow("cut sequence") << QByteArray("a\xE2\x82.asm") << QStringLiteral("a[xE2][x82].asm");
+        QTest::newRow("real U+FFFD") << QByteArray("r" + kReplacement + ".asm") << QStringLiteral("r\uFFFD.asm");
+    }
+    void byteNotUtf8IsSpeltOneWayInTheCaptionAndTheQuestions()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, strShown);
+        OpenNative(Native(name), kClean);
+        QCOMPARE(m_pShell->Frame().GetWindowText(), QStringLiteral("Quorvel - ") + strShown);
+        ChangeOnDisk("theirs\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        QVERIFY2(Prompts().m_Boxes[0].strText.startsWith(strShown + QStringLiteral(" has been changed")),
+                 qPrintable(Prompts().m_Boxes[0].strText));
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+        QCOMPARE(Prompts().m_Boxes[1].strText, QStringLiteral("Save changes to %1?").arg(strShown));
+    }
+
+    void activationSaysTheFileIsGoneOrAFolderNow_data()
+    {
+        QTest::addColumn<bool>("bFolder");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by a folder") << true;
+    }
+    void activationSaysTheFileIsGoneOrAFolderNow()
+    {
+        QFETCH(bool, bFolder);
+        const QByteArray path = Native("prog.asm");
+        OpenNative(path, kClean);
+        QVERIFY(QFile::remove(QFile::decodeName(path)));
+        if (bFolder)
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        Reactivate();
+        QCOMPARE(BoxTexts(), QStringList{bFolder ? QStringLiteral("prog.asm has been replaced by a folder by another program. "
+                                                                   "Your text is still here: save it under another name to keep it.")
+                                                 : QStringLiteral("prog.asm has been deleted or moved by another program. "
+                                                                   "Your text is still here: save it to keep it.")});
+        QCOMPARE(Prompts().m_Boxes[0].eButtons, EPromptButtons::Ok);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+        // Said once; a file back in its place is a change to reload again.
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 1);
+        if (bFolder)
+            QVERIFY(QDir().rmdir(QFile::decodeName(path)));
+        ChangeOnDisk("theirs\n");
+        Reactivate();
+        QCOMPARE(Prompts().m_Boxes.size(), 2);
+        QVERIFY(Prompts().m_Boxes[1].strText.startsWith(QStringLiteral("prog.asm has been changed by another program. Reload it?")));
+    }
+
     void activationWithTheFileUnchangedAsksNothing()
     {
         OpenNative(Native("prog.asm"), kClean);
@@ -493,7 +555,7 @@ private slots:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, strReason);
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QFile::decodeName(path) + QStringLiteral(": ") + strReason);
         QCOMPARE(Doc().GetNativePath(), Native("before.asm"));
         QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
         QVERIFY(!Doc().IsModified());

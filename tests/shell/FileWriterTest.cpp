@@ -210,7 +210,8 @@ private slots:
         QVERIFY(m_pFolder->isValid() && m_pState->isValid());
         // The other users the children run as must reach both.
         QVERIFY(::chmod(QFile::encodeName(m_pFolder->path()).constData(), 0777) == 0);
-        QVERIFY(::chmod(QFile::encodeName(m_pState->path()).constData(), 0777) == 0);
+        // Sticky, as a shared folder must be for the state folder in it.
+        QVERIFY(::chmod(QFile::encodeName(m_pState->path()).constData(), 01777) == 0);
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_pState->path()));
     }
     void cleanup()

@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -186,7 +188,8 @@ private:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(nError));
+        // FILE: REASON, as the command line has it.
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(nError));
         QCOMPARE(DocumentState(), before);
     }
 
@@ -198,7 +201,8 @@ private slots:
         // The user nobody must reach the files.
         QVERIFY(ChangeMode(Folder(), 0777));
         m_pState.reset(new QTemporaryDir);
-        QVERIFY(ChangeMode(m_pState->path(), 0777));
+        // Sticky, as a shared folder must be for the state folder in it.
+        QVERIFY(ChangeMode(m_pState->path(), 01777));
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_pState->path()));
     }
     void cleanup()
@@ -305,7 +309,7 @@ private slots:
         }
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, QStringLiteral("not a regular file (a FIFO)"));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": not a regular file (a FIFO)"));
         QCOMPARE(DocumentState(), before);
     }
 
@@ -341,6 +345,48 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
         QVERIFY(Doc().IsModified());
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
+    }
+
+    void saveInPlaceKilledHalfWayIsOfferedAtTheNextOpen()
+    {
+        QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
+        const QByteArray old(8 << 20, 'o');
+        const QString strPath = m_pShell->Write(QStringLiteral("locked/big.asm"), old);
+        QVERIFY(ChangeMode(strPath, 0666));
+        QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
+        const QByteArray path = QFile::encodeName(strPath);
+        {
+            CAsNobody nobody;
+            QVERIFY(nobody.PermissionsCount());
+            // A save killed once its first new byte is in the file.
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                std::thread watcher([&path] {
+                    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                    char first = 'o';
+                    while (fd >= 0 && ::pread(fd, &first, 1, 0) == 1 && first == 'o')
+                        ;
+                    ::kill(::getpid(), SIGKILL);
+                });
+                QString strReason;
+                WriteFileWhole(path, QByteArray(8 << 20, 'n'), strReason);
+                ::_exit(3);
+            }
+            int nStatus = 0;
+            QCOMPARE(::waitpid(pid, &nStatus, 0), pid);
+            QVERIFY(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL);
+            QVERIFY(CShellFixture::Read(strPath).startsWith('n'));
+            Prompts().m_FileNames = {strPath};
+            Prompts().m_Answers = {EPromptAnswer::Yes};
+            QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
+        }
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("A save of big.asm was cut short, and the file may be incomplete. "
+                                                         "Restore it as it was before that save?")}));
+        QVERIFY(m_pShell->Edit().GetTextBytes() == old);
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Entries(m_pState->filePath(QStringLiteral("quorvel/in-place"))), QStringList());
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("big.asm")}));
     }
 
     void writableFileInAReadOnlyFolderIsWrittenInPlace()
@@ -390,7 +436,8 @@ private slots:
         }
         QVERIFY(!Prompts().m_Boxes.isEmpty());
         QCOMPARE(Prompts().m_Boxes.last().strText, QStringLiteral("Invalid filename."));
-        QCOMPARE(Prompts().m_Boxes.last().strDetail, strDetail);
+        const QString strFull = strTarget.startsWith(QLatin1Char('/')) ? strTarget : m_pShell->File(strTarget);
+        QCOMPARE(Prompts().m_Boxes.last().strDetail, strFull + QStringLiteral(": ") + strDetail);
         QCOMPARE(DocumentState(), before);
         QCOMPARE(CShellFixture::Read(strLocked), kProgram);
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("locked.asm")}));
@@ -409,7 +456,7 @@ private slots:
         }
         QCOMPARE(Prompts().m_Dialogs.size(), 1);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Invalid filename.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EACCES));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, m_pShell->File(QStringLiteral("locked/new.asm")) + QStringLiteral(": ") + Reason(EACCES));
         QVERIFY(Doc().IsModified());
         QCOMPARE(Doc().GetTitle(), QStringLiteral("Untitled"));
         QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList());
@@ -452,7 +499,7 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), old);
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("prog.asm")}));
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to save document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, Reason(EFBIG));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(EFBIG));
         QVERIFY(Doc().IsModified());
     }
 };

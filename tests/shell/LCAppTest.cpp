@@ -150,7 +150,7 @@ private slots:
         QVERIFY(bDecoded ? m_pShell->Start({QFile::decodeName(path)}) : m_pShell->StartNative({path}));
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         QCOMPARE(Text(), kProgram);
-        QCOMPARE(Caption(), QStringLiteral("Quorvel - lat\uFFFD.asm"));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - lat[xE9].asm"));
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!m_pShell->StartNative({"/dev/zero"}));
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
         QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Failed to open document."));
-        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("not a regular file (a character device)"));
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("/dev/zero: not a regular file (a character device)"));
         QVERIFY(!m_pShell->Frame().isVisible());
     }
 

@@ -10,6 +10,10 @@
 #include "shell/HelpWindow.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -96,6 +100,9 @@ std::optional<QString> ShowRealFileDialog(CDialogPrompts& prompts, QWidget* pOwn
     const std::unique_ptr<QTimer> pClose = CloseWhenShown(look);
     return prompts.FileDialog(pOwner, request);
 }
+
+// Half an inch, in points.
+constexpr double kHalfInchPoints = 36.0;
 
 // The nearest whole pixel, halves upward.
 int Scaled(int nPaneHeight, int nOldHeight, int nNewHeight)
@@ -563,6 +570,69 @@ private slots:
         }
         QCOMPARE(tooltips, QStringList({"New", "Open", "Save", "Print", "-", "Cut", "Copy", "Paste", "-", "Undo",
                                         "Find", "-", "Convert from base 2", "Convert from base 16", "Assemble"}));
+    }
+
+    // On a light and on a dark theme, a grayed button stands clearly
+    // nearer the button's face than the enabled one: its image is drawn
+    // from the palette.
+    void grayedButtonsReadAsGrayedOnLightAndDarkThemes_data()
+    {
+        QTest::addColumn<bool>("bDark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void grayedButtonsReadAsGrayedOnLightAndDarkThemes()
+    {
+        QFETCH(bool, bDark);
+        QVERIFY(m_pShell->Start());
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        if (bDark)
+        {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            {
+                palette.setColor(group, QPalette::Window, QColor(0x24, 0x24, 0x24));
+                palette.setColor(group, QPalette::Button, QColor(0x30, 0x30, 0x30));
+                palette.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+                palette.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+            }
+            palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        }
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QColor face = palette.color(QPalette::Disabled, QPalette::Button);
+        // How far an image drawn on the face stands from it: the mean
+        // difference of grey level, weighted by opacity.
+        const auto distance = [&](const QImage& premultiplied) {
+            const QImage image = premultiplied.convertToFormat(QImage::Format_ARGB32);
+            double dSum = 0;
+            double dWeight = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const QRgb pixel = image.pixel(x, y);
+                    const double dAlpha = qAlpha(pixel) / 255.0;
+                    dSum += dAlpha * std::abs(qGray(pixel) - qGray(face.rgb()));
+                    dWeight += 1;
+                }
+            return dSum / dWeight;
+        };
+        bool bSeen = false;
+        for (QToolButton* pButton : ToolButtons())
+        {
+            if (pButton->toolTip() != QLatin1String("Cut") && pButton->toolTip() != QLatin1String("Copy"))
+                continue;
+            // Nothing is selected: both are grayed.
+            QVERIFY(!pButton->isEnabled());
+            const double dEnabled = distance(pButton->icon().pixmap(QSize(16, 16), QIcon::Normal).toImage());
+            const double dGrayed = distance(pButton->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage());
+            QVERIFY2(dGrayed < dEnabled * 0.6, qPrintable(QStringLiteral("%1: grayed %2, enabled %3")
+                                                              .arg(pButton->toolTip()).arg(dGrayed).arg(dEnabled)));
+            bSeen = true;
+        }
+        QApplication::setPalette(before);
+        QVERIFY(bSeen);
     }
 
     void toolBarButtonsShowTwelveDifferentImages()
@@ -1087,6 +1157,112 @@ private slots:
         QVERIFY2(!history.contains(m_pShell->m_Folder.path()), qPrintable(history.join(QLatin1Char(' '))));
         QVERIFY(!sidebar.contains(QUrl(strEarlier)));
         QCOMPARE(strFolder, QDir::currentPath());
+    }
+
+    // The file dialog's columns are as wide as what they show.
+    void fileDialogColumnsShowTheirTextWhole()
+    {
+        StartWithProgram();
+        m_pShell->Write(QStringLiteral("placement-of-the-argument.asm"), QByteArray(187, ';'));
+        CDialogPrompts prompts;
+        SFileDialog request;
+        request.strTitle = QStringLiteral("Open");
+        request.filters = SourceFileFilters();
+        request.strFolder = m_pShell->m_Folder.path();
+        QStringList cut;
+        bool bLooked = false;
+        QVERIFY(!ShowRealFileDialog(prompts, &Frame(), request, [&](QFileDialog& dialog) {
+            auto* pTree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(pTree != nullptr);
+            QTRY_VERIFY(pTree->model()->rowCount(pTree->rootIndex()) >= 2);
+            QCoreApplication::processEvents();
+            for (int nRow = 0; nRow < pTree->model()->rowCount(pTree->rootIndex()); ++nRow)
+                for (int nColumn = 0; nColumn < pTree->header()->count(); ++nColumn)
+                {
+                    const QModelIndex index = pTree->model()->index(nRow, nColumn, pTree->rootIndex());
+                    const QString strText = index.data().toString();
+                    // The text, its icon and the view's own padding.
+                    const int nNeeded = pTree->fontMetrics().horizontalAdvance(strText);
+                    if (!pTree->isColumnHidden(nColumn) && pTree->columnWidth(nColumn) < nNeeded)
+                        cut << strText;
+                }
+            bLooked = true;
+        }));
+        QVERIFY(bLooked);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
+    }
+
+    // A box over a window that is not shown (printing from the command line
+    // fails) stands in the middle of the screen, as the usage boxes do.
+    void boxOfAHiddenWindowIsCentred()
+    {
+        QWidget hidden;
+        hidden.resize(640, 480);
+        CDialogPrompts prompts;
+        SMessageBox box;
+        box.strText = QStringLiteral("The document could not be printed.");
+        QWidget* pParent = &hidden;
+        QPoint centre;
+        QRect screen;
+        const std::unique_ptr<QTimer> pClose = CloseWhenShown<QMessageBox>([&](QMessageBox& message) {
+            pParent = message.parentWidget();
+            centre = message.frameGeometry().center();
+            screen = message.screen()->availableGeometry();
+        });
+        prompts.MessageBox(&hidden, box);
+        QCOMPARE(pParent, nullptr);
+        QVERIFY2(std::abs(centre.x() - screen.center().x()) < 40 && std::abs(centre.y() - screen.center().y()) < 60,
+                 qPrintable(QStringLiteral("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // Print Setup: nothing on standard error, and the margins it shows are
+    // where the text starts (the half inch inside the printable area); what
+    // the user sets there is where it starts afterwards.
+    void pageSetupShowsTheMarginsTheTextGets()
+    {
+        StartWithProgram();
+        CEditPrinter& printer = m_pShell->m_pApp->Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QMarginsF area = printer.pageLayout().margins(QPageLayout::Point);
+        static QStringList s_warnings;
+        s_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& strMessage) {
+            s_warnings << strMessage;
+        });
+        CDialogPrompts prompts;
+        QMarginsF shown;
+        double dShownLeft = 0;
+        QString strUnit;
+        auto pAccept = std::make_unique<QTimer>();
+        QObject::connect(pAccept.get(), &QTimer::timeout, [&, pTimer = pAccept.get()] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr)
+                return;
+            pTimer->stop();
+            shown = printer.pageLayout().margins(QPageLayout::Point);
+            if (auto* pLeft = pDialog->findChild<QDoubleSpinBox*>(QStringLiteral("leftMargin")))
+            {
+                dShownLeft = pLeft->value();
+                // A wider left margin: the text then starts there.
+                pLeft->setValue(pLeft->value() * 2);
+            }
+            if (auto* pUnit = pDialog->findChild<QComboBox*>(QStringLiteral("unitCombo")))
+                strUnit = pUnit->currentText();
+            pDialog->accept();
+        });
+        pAccept->start(10);
+        const bool bAccepted = prompts.PageSetupDialog(&Frame(), printer);
+        qInstallMessageHandler(previous);
+        QVERIFY(bAccepted);
+        QVERIFY2(s_warnings.filter(QStringLiteral("QPageSetupDialog")).isEmpty(), qPrintable(s_warnings.join('|')));
+        QCOMPARE(shown.left(), area.left() + kHalfInchPoints);
+        QCOMPARE(shown.top(), area.top() + kHalfInchPoints);
+        QVERIFY2(dShownLeft > 0, qPrintable(strUnit));
+        // The left one doubled in the dialog, the half inch taken off again.
+        const QMarginsF after = printer.pageLayout().margins(QPageLayout::Point);
+        QVERIFY2(std::abs(after.left() - (2 * shown.left() - kHalfInchPoints)) < 0.5,
+                 qPrintable(QStringLiteral("%1 (%2 %3 shown)").arg(after.left()).arg(dShownLeft).arg(strUnit)));
+        QVERIFY(std::abs(after.top() - area.top()) < 0.01);
     }
 
     void nothingIsWrittenToASettingsStore()

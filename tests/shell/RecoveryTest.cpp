@@ -5,9 +5,12 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/StateFolder.h"
 #include "shell/Recovery.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QStatusBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,9 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ECommandId)
 Q_DECLARE_METATYPE(EPromptAnswer)
+Q_DECLARE_METATYPE(EStateTrust)
 
 namespace
 {
@@ -77,6 +82,8 @@ private:
     // Files and the state folder outlive a run of the program, as on disk.
     std::unique_ptr<QTemporaryDir> m_pWork;
     std::unique_ptr<CShellFixture> m_pShell;
+    QByteArray m_Home;
+    QByteArray m_Runtime;
 
     CRecoveryKeeper& Keeper() const { return *m_pShell->m_pApp->Recovery(); }
     QByteArray Text() const { return m_pShell->Edit().GetTextBytes(); }
@@ -88,9 +95,13 @@ private:
             file.write(bytes);
         return file.fileName();
     }
+    // The copy there is for the path (a window's or one left by a window
+    // that ended); where there is none, the name an ended window's copy has.
     static QByteArray RecoveryFile(const QString& strPath)
     {
-        return CRecoveryKeeper::RecoveryFileFor(strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath), true);
+        const QByteArray path = strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath);
+        const QList<QByteArray> files = CRecoveryKeeper::RecoveryFilesFor(path);
+        return files.isEmpty() ? CRecoveryKeeper::RecoveryFileFor(path, true) : files.first();
     }
     static std::optional<QByteArray> Recovered(const QString& strPath)
     {
@@ -134,13 +145,23 @@ private slots:
         m_pWork.reset(new QTemporaryDir);
         QVERIFY(m_pWork->isValid());
         qputenv("XDG_STATE_HOME", QFile::encodeName(WorkFile(QStringLiteral("state"))));
+        // The places tried after it stay in the test's folder too.
+        m_Home = qgetenv("HOME");
+        m_Runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("HOME", QFile::encodeName(WorkFile(QStringLiteral("home"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        QVERIFY(QDir().mkdir(WorkFile(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_pShell.reset(new CShellFixture);
     }
     void cleanup()
     {
         m_pShell.reset();
+        // Planted files of another owner go with the folder.
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("0:0"), m_pWork->path()});
         m_pWork.reset();
         qunsetenv("XDG_STATE_HOME");
+        qputenv("HOME", m_Home);
+        qputenv("XDG_RUNTIME_DIR", m_Runtime);
     }
 
     void textIsKeptAfterAPauseInTyping()
@@ -187,7 +208,7 @@ private slots:
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         m_pShell->Type(QStringLiteral("x"));
         QVERIFY(Keeper().KeepNow());
-        const QByteArray file = CRecoveryKeeper::RecoveryFileFor(path);
+        const QByteArray file = Keeper().KeptFile();
         QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(file, path).value_or("(none)"), QByteArray("x; latin\n"));
         m_pShell.reset();
         QVERIFY(Restart(arguments, {EPromptAnswer::Yes}));
@@ -412,6 +433,329 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         QCOMPARE(Text(), kProgram);
         QVERIFY(!m_pShell->Doc().IsModified());
+    }
+
+    void eachWindowKeepsItsOwnCopyAndEndedWindowsCopiesAreOffered()
+    {
+        // Window A, a real process, types and keeps its copy.
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QByteArray path = QFile::encodeName(strPath);
+        QProcess windowA;
+        windowA.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("AAA ")});
+        QVERIFY(windowA.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CRecoveryKeeper::RecoveryFilesFor(path).size() == 1, 30000);
+        // Window B on the same file: A's copy is neither offered nor removed.
+        QVERIFY(Restart({strPath}, {EPromptAnswer::No}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(CRecoveryKeeper::RecoveryFilesFor(path).size(), 1);
+        m_pShell->Type(QStringLiteral("BBB "));
+        QVERIFY(Keeper().KeepNow());
+        QCOMPARE(CRecoveryKeeper::RecoveryFilesFor(path).size(), 2);
+        QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(Keeper().KeptFile(), path).value_or("(none)"), "BBB " + kProgram);
+        // Both end as a crash ends them, A first.
+        windowA.kill();
+        QVERIFY(windowA.waitForFinished(30000));
+        QTest::qWait(20);
+        m_pShell->Type(QStringLiteral("bbb "));
+        QVERIFY(Keeper().KeepNow());
+        m_pShell.reset();
+        // Each copy is offered, the newest first; No removes only that one.
+        QVERIFY(Restart({strPath}, {EPromptAnswer::No, EPromptAnswer::Yes}));
+        const QString strPrompt = QStringLiteral("Unsaved changes to prog.asm were recovered. Restore them?");
+        QCOMPARE(BoxTexts(), QStringList({strPrompt, strPrompt}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes[0].strDetail.endsWith(
+            QStringLiteral("\nThere are other recovered copies of it: No offers the next one, "
+                           "Yes keeps them for the next time it is opened.")));
+        QVERIFY(!m_pShell->m_Prompts.m_Boxes[1].strDetail.contains(QLatin1Char('\n')));
+        QCOMPARE(Text(), "AAA " + kProgram);
+        QCOMPARE(CRecoveryKeeper::RecoveryFilesFor(path), QList<QByteArray>{Keeper().KeptFile()});
+    }
+
+    void copyLeftForTheNextWindowAfterYes()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QByteArray path = QFile::encodeName(strPath);
+        {
+            // Two windows at once, each with its copy, then both gone.
+            CShellFixture one;
+            CShellFixture two;
+            QVERIFY(one.Start({strPath}) && two.Start({strPath}));
+            one.Type(QStringLiteral("one "));
+            QVERIFY(one.m_pApp->Recovery()->KeepNow());
+            QTest::qWait(20);
+            two.Type(QStringLiteral("two "));
+            QVERIFY(two.m_pApp->Recovery()->KeepNow());
+        }
+        QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+        QCOMPARE(Text(), "two " + kProgram);
+        // The other one waits for the next window on the file.
+        QCOMPARE(CRecoveryKeeper::RecoveryFilesFor(path).size(), 2);
+        CShellFixture next;
+        next.m_Prompts.m_Answers = {EPromptAnswer::Yes};
+        QVERIFY(next.Start({strPath}));
+        QCOMPARE(next.m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(next.Edit().GetTextBytes(), "one " + kProgram);
+    }
+
+    void copiesOfFilesThatAreGoneOpenAsUntitled_data()
+    {
+        QTest::addColumn<bool>("bRenamed");
+        QTest::addColumn<EPromptAnswer>("eAnswer");
+        QTest::newRow("renamed, Yes") << true << EPromptAnswer::Yes;
+        QTest::newRow("deleted, Yes") << false << EPromptAnswer::Yes;
+        QTest::newRow("deleted, No") << false << EPromptAnswer::No;
+    }
+    void copiesOfFilesThatAreGoneOpenAsUntitled()
+    {
+        QFETCH(bool, bRenamed);
+        QFETCH(EPromptAnswer, eAnswer);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        TypeKeepAndCrash(strPath, QStringLiteral("x"));
+        if (bRenamed)
+            QVERIFY(QFile::rename(strPath, WorkFile(QStringLiteral("renamed.asm"))));
+        else
+            QVERIFY(QFile::remove(strPath));
+        // Not offered to a window on another file.
+        QVERIFY(Restart({Write(QStringLiteral("other.asm"), kProgram)}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QVERIFY(Restart({}, {eAnswer}));
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to %1 were recovered, but the file is no longer there. "
+                                                        "Restore them as Untitled?").arg(strPath)});
+        QCOMPARE(m_pShell->Doc().GetTitle(), QStringLiteral("Untitled"));
+        QVERIFY(CRecoveryKeeper::RecoveryFilesFor(QFile::encodeName(strPath)).isEmpty());
+        if (eAnswer == EPromptAnswer::Yes)
+        {
+            QCOMPARE(Text(), "x" + kProgram);
+            QVERIFY(m_pShell->Doc().IsModified());
+            // Kept again, as Untitled's.
+            QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(Keeper().KeptFile(), QByteArray()).value_or("(none)"), "x" + kProgram);
+        }
+        else
+        {
+            QCOMPARE(Text(), QByteArray());
+            QVERIFY(!Exists(Keeper().KeptFile()) || Keeper().KeptFile().isEmpty());
+        }
+    }
+
+    void saveInPlaceCutShortIsOffered_data()
+    {
+        QTest::addColumn<EPromptAnswer>("eAnswer");
+        QTest::newRow("Yes") << EPromptAnswer::Yes;
+        QTest::newRow("No") << EPromptAnswer::No;
+    }
+    void saveInPlaceCutShortIsOffered()
+    {
+        QFETCH(EPromptAnswer, eAnswer);
+        const QByteArray torn = "; new text, cut sh";
+        const QString strPath = Write(QStringLiteral("prog.asm"), torn);
+        // Named as the writer names the copy of the old file it keeps while
+        // it writes over a file in place.
+        const QByteArray hash =
+            QCryptographicHash::hash(QFile::encodeName(strPath), QCryptographicHash::Sha256).toHex().left(12);
+        QVERIFY(QDir().mkpath(WorkFile(QStringLiteral("state/quorvel/in-place"))));
+        const QString strBackup = Write("state/quorvel/in-place/prog.asm." + QString::fromLatin1(hash) + ".20261220-140100", kProgram);
+        // Not while the save that made it still runs.
+        {
+            CHeldStateFile saving;
+            QVERIFY(saving.Take(QFile::encodeName(strBackup), 0));
+            QVERIFY(Restart({strPath}));
+            QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        }
+        QVERIFY(Restart({strPath}, {eAnswer}));
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("A save of prog.asm was cut short, and the file may be incomplete. "
+                                                        "Restore it as it was before that save?")});
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("Recovered from ") + strBackup);
+        QVERIFY(!QFile::exists(strBackup));
+        QCOMPARE(CShellFixture::Read(strPath), torn);
+        if (eAnswer == EPromptAnswer::Yes)
+        {
+            QCOMPARE(Text(), kProgram);
+            QVERIFY(m_pShell->Doc().IsModified());
+            // A crash now still finds the old text, as a recovery copy.
+            QCOMPARE(Recovered(strPath).value_or("(none)"), kProgram);
+        }
+        else
+        {
+            QCOMPARE(Text(), torn);
+            QVERIFY(!m_pShell->Doc().IsModified());
+        }
+    }
+
+    void stateEntriesAreTrustedWhenTheUsersOwn_data()
+    {
+        QTest::addColumn<unsigned>("nOwner");
+        QTest::addColumn<unsigned>("nMode");
+        QTest::addColumn<int>("nLinks");
+        QTest::addColumn<bool>("bFolder");
+        QTest::addColumn<EStateTrust>("eTrust");
+        const unsigned kDir = S_IFDIR;
+        const unsigned kFile = S_IFREG;
+        QTest::newRow("own folder 0700") << 1000u << (kDir | 0700) << 2 << true << EStateTrust::own;
+        QTest::newRow("own folder 0777") << 1000u << (kDir | 0777) << 2 << true << EStateTrust::repairable;
+        QTest::newRow("own folder 0770") << 1000u << (kDir | 0770) << 2 << true << EStateTrust::repairable;
+        QTest::newRow("another's folder 0700") << 1001u << (kDir | 0700) << 2 << true << EStateTrust::foreign;
+        QTest::newRow("root's folder, for a user") << 0u << (kDir | 0700) << 2 << true << EStateTrust::foreign;
+        QTest::newRow("a file where a folder should be") << 1000u << (kFile | 0700) << 1 << true << EStateTrust::foreign;
+        QTest::newRow("own file 0600") << 1000u << (kFile | 0600) << 1 << false << EStateTrust::own;
+        QTest::newRow("own file 0644") << 1000u << (kFile | 0644) << 1 << false << EStateTrust::own;
+        QTest::newRow("own file others may write") << 1000u << (kFile | 0602) << 1 << false << EStateTrust::foreign;
+        QTest::newRow("own file with a second link") << 1000u << (kFile | 0600) << 2 << false << EStateTrust::foreign;
+        QTest::newRow("another's file") << 1001u << (kFile | 0600) << 1 << false << EStateTrust::foreign;
+        QTest::newRow("a FIFO") << 1000u << (unsigned(S_IFIFO) | 0600) << 1 << false << EStateTrust::foreign;
+    }
+    void stateEntriesAreTrustedWhenTheUsersOwn()
+    {
+        QFETCH(unsigned, nOwner);
+        QFETCH(unsigned, nMode);
+        QFETCH(int, nLinks);
+        QFETCH(bool, bFolder);
+        QFETCH(EStateTrust, eTrust);
+        SStateEntryFacts facts;
+        facts.nOwner = nOwner;
+        facts.nMode = nMode;
+        facts.nLinks = static_cast<quint64>(nLinks);
+        facts.bFolder = S_ISDIR(nMode);
+        facts.bRegular = S_ISREG(nMode);
+        QCOMPARE(StateEntryTrust(facts, 1000, bFolder), eTrust);
+    }
+
+    void stateBaseKeepsOthersFromSwappingTheFolder()
+    {
+        const auto base = [](unsigned nOwner, unsigned nMode) {
+            SStateEntryFacts facts;
+            facts.nOwner = nOwner;
+            facts.nMode = S_IFDIR | nMode;
+            facts.bFolder = true;
+            facts.bSticky = (nMode & S_ISVTX) != 0;
+            return IsSafeStateBase(facts, 1000);
+        };
+        QVERIFY(base(1000, 0755));
+        QVERIFY(base(0, 0755));
+        QVERIFY(base(0, 01777));
+        QVERIFY(!base(0, 0777));
+        QVERIFY(!base(1000, 0777));
+        QVERIFY(!base(1001, 0755));
+    }
+
+    void plantedFolderAndCopiesAreNotTrusted_data()
+    {
+        QTest::addColumn<bool>("bForeignFolder");
+        QTest::newRow("another user's folder, open to all") << true;
+        QTest::newRow("own folder open to all, another user's copy") << false;
+    }
+    void plantedFolderAndCopiesAreNotTrusted()
+    {
+        QFETCH(bool, bForeignFolder);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QByteArray path = QFile::encodeName(strPath);
+        const QString strFolder = WorkFile(QStringLiteral("state/quorvel/recovery"));
+        QVERIFY(QDir().mkpath(strFolder));
+        const QByteArray folder = QFile::encodeName(strFolder);
+        const QByteArray copy = CRecoveryKeeper::RecoveryHeader(path, 10) + "; planted\n";
+        // Named as an ended window's copy of prog.asm, owned by another user.
+        const QByteArray plantedName = folder + '/' + QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().toUtf8();
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        QFile plantedFile(QFile::decodeName(plantedName));
+        QVERIFY(plantedFile.open(QIODevice::WriteOnly));
+        plantedFile.write(copy);
+        plantedFile.close();
+        QCOMPARE(::chown(plantedName.constData(), 65534, 65534), 0);
+        // And a link to a copy of root's own, elsewhere.
+        const QString strElsewhere = Write(QStringLiteral("elsewhere.recovery"), copy);
+        QByteArray linkName = plantedName;
+        linkName.insert(linkName.lastIndexOf(".recovery"), "~link");
+        QVERIFY(QFile::link(strElsewhere, QFile::decodeName(linkName)));
+        if (bForeignFolder)
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+
+        QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+        QCOMPARE(Text(), kProgram);
+        QVERIFY(Exists(plantedName));
+        struct stat info;
+        QCOMPARE(::stat(folder.constData(), &info), 0);
+        // The user's own folder is closed again; another's is left alone.
+        QCOMPARE(info.st_mode & 07777, bForeignFolder ? 0777u : 0700u);
+        // The copy goes where it is safe.
+        m_pShell->Type(QStringLiteral("x"));
+        QVERIFY(Keeper().KeepNow());
+        QCOMPARE(Keeper().KeptFile().startsWith(folder), !bForeignFolder);
+        if (bForeignFolder)
+            QVERIFY(Keeper().KeptFile().startsWith(QFile::encodeName(WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/")))));
+        QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+    }
+
+    void copyThatCannotBeKeptIsToldOnceWithTheTrueReason_data()
+    {
+        QTest::addColumn<bool>("bHomeToo");
+        QTest::newRow("state folder a file: kept in the next place") << false;
+        QTest::newRow("no place can take it") << true;
+    }
+    void copyThatCannotBeKeptIsToldOnceWithTheTrueReason()
+    {
+        QFETCH(bool, bHomeToo);
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QString strBlock = Write(QStringLiteral("a file"), "x");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(strBlock));
+        if (bHomeToo)
+        {
+            qputenv("HOME", QFile::encodeName(strBlock + QStringLiteral("/home")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBlock + QStringLiteral("/run")));
+        }
+        QVERIFY(Restart({strPath}));
+        m_pShell->Type(QStringLiteral("x"));
+        QCOMPARE(Keeper().KeepNow(), !bHomeToo);
+        if (!bHomeToo)
+        {
+            QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
+            QVERIFY(m_pShell->Frame().statusBar()->currentMessage().startsWith(
+                QStringLiteral("Unsaved changes are kept in ") + WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/"))));
+            // And offered from there.
+            m_pShell.reset();
+            QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
+            QCOMPARE(Text(), "x" + kProgram);
+            return;
+        }
+        QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to prog.asm cannot be kept for recovery. "
+                                                        "Save them to keep them safe.")});
+        const QString strDetail = m_pShell->m_Prompts.m_Boxes[0].strDetail;
+        QVERIFY2(strDetail.startsWith(strBlock + QStringLiteral("/quorvel/recovery/: Not a directory")), qPrintable(strDetail));
+        QVERIFY2(!strDetail.contains(QStringLiteral("File exists")), qPrintable(strDetail));
+        QCOMPARE(strDetail.count(QLatin1Char('\n')), 2);
+        // Once, not at every pause; said again after a copy could be kept.
+        m_pShell->Type(QStringLiteral("y"));
+        QVERIFY(!Keeper().KeepNow());
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        QVERIFY(Keeper().KeepNow());
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+    }
+
+    void endSignalWithNowhereToKeepTheTextAsksToSave()
+    {
+        const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
+        const QString strBlock = Write(QStringLiteral("a file"), "x");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), strBlock);
+        environment.insert(QStringLiteral("HOME"), strBlock);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), strBlock);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("typed ")});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("typed\n"), 30000);
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        // The save-changes question is asked (and cancelled by the script):
+        // the program goes on, the edits with it.
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += child.readAllStandardError()).contains("asking to save"), 30000);
+        QTest::qWait(300);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(errors.contains("Not a directory"), errors.constData());
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
     }
 
     void endSignalKeepsTheTextAndEndsWithoutAsking_data()

@@ -145,6 +145,45 @@ private slots:
         QCOMPARE(Caption(), QStringLiteral("Quorvel - Untitled *"));
     }
 
+    // The marker stands for the modified flag: undoing back to the saved
+    // text keeps it, as the flag stays set.
+    void undoingBackToTheSavedTextKeepsTheMarker()
+    {
+        Open("HALT\n");
+        m_pShell->Type(QStringLiteral("a"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), QByteArray("HALT\n"));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+    }
+
+    void newOpenAndSaveAsTakeTheMarkerAway_data()
+    {
+        QTest::addColumn<int>("nID");
+        QTest::addColumn<QString>("strCaption");
+        QTest::newRow("New") << int(ID_FILE_NEW) << "Quorvel - Untitled";
+        QTest::newRow("Open") << int(ID_FILE_OPEN) << "Quorvel - other.asm";
+        QTest::newRow("Save As") << int(ID_FILE_SAVE_AS) << "Quorvel - copy.asm";
+    }
+    void newOpenAndSaveAsTakeTheMarkerAway()
+    {
+        QFETCH(int, nID);
+        QFETCH(QString, strCaption);
+        Open("HALT\n");
+        m_pShell->Type(QStringLiteral("a"));
+        CScriptedPrompts& prompts = m_pShell->m_Prompts;
+        // Save changes to prog.asm? No.
+        if (nID != ID_FILE_SAVE_AS)
+            prompts.m_Answers.push_back(EPromptAnswer::No);
+        if (nID == ID_FILE_OPEN)
+            prompts.m_FileNames.push_back(m_pShell->Write(QStringLiteral("other.asm"), "HALT\n"));
+        if (nID == ID_FILE_SAVE_AS)
+            prompts.m_FileNames.push_back(m_pShell->File(QStringLiteral("copy.asm")));
+        QVERIFY(m_pShell->Router().Execute(nID));
+        QCOMPARE(Caption(), strCaption);
+        m_pShell->Type(QStringLiteral("b"));
+        QCOMPARE(Caption(), strCaption + QStringLiteral(" *"));
+    }
+
     void insertFlipsOverwriteAndTypingStillInserts()
     {
         Open("abc");
@@ -382,6 +421,62 @@ private slots:
         // A short file after a long one: nothing to scroll to again.
         Open("HALT\n");
         QCOMPARE(range(), 0);
+    }
+
+    // The caret's display line stands wholly above the horizontal bar.
+    bool CaretLineInView() const
+    {
+        CVIRuviView& edit = m_pShell->Edit();
+        const long nCaret = edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const int nRow = edit.DisplayLineFromChar(nCaret) - edit.GetFirstVisibleLine();
+        return nRow >= 0 && (nRow + 1) * edit.GetLineHeight() <= edit.viewport()->height();
+    }
+
+    void horizontalBarCoversTheLongestLineFromTheStart()
+    {
+        QByteArray bytes = "\t.ORIG x3000\n";
+        for (int nLine = 2; nLine <= 201; ++nLine)
+            bytes += nLine == 40 ? "\tADD R1, R1, #1 ; " + QByteArray(380, 'x') + "\n" : QByteArray("\tADD R1, R1, #1\n");
+        bytes += "\t.END\n";
+        Open(bytes);
+        CVIRuviView& edit = m_pShell->Edit();
+        QCoreApplication::processEvents();
+        // Before line 40 was ever drawn.
+        QVERIFY(edit.horizontalScrollBar()->isVisible());
+        const auto x = [&](long nPosition) {
+            return static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, nPosition));
+        };
+        const int nLongWidth = x(edit.LineIndex(39) + edit.LineLength(39)) - x(edit.LineIndex(39));
+        QVERIFY2(edit.ScrollWidth() >= nLongWidth, qPrintable(QStringLiteral("%1 < %2").arg(edit.ScrollWidth()).arg(nLongWidth)));
+        QVERIFY(edit.horizontalScrollBar()->maximum() >= nLongWidth - edit.viewport()->width());
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Key(Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 39; ++i)
+        {
+            Key(Qt::Key_Down);
+            QCoreApplication::processEvents();
+            QVERIFY2(CaretLineInView(), qPrintable(QStringLiteral("line %1").arg(i + 2)));
+        }
+        QCOMPARE(edit.LineFromChar(-1), 39);
+    }
+
+    void caretLineStaysInViewWhenTheBarAppears()
+    {
+        QByteArray bytes;
+        for (int nLine = 0; nLine < 100; ++nLine)
+            bytes += "\tHALT\n";
+        Open(bytes);
+        CVIRuviView& edit = m_pShell->Edit();
+        QVERIFY(!edit.horizontalScrollBar()->isVisible());
+        // The caret on the last whole row, then a line typed longer than the view.
+        const int nLastRow = edit.viewport()->height() / edit.GetLineHeight() - 1;
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(edit.LineIndex(nLastRow)));
+        QVERIFY(CaretLineInView());
+        m_pShell->Type(QStringLiteral("; ") + QString(300, QLatin1Char('y')));
+        edit.viewport()->repaint();
+        QTest::qWait(100);
+        QVERIFY(edit.horizontalScrollBar()->isVisible());
+        QVERIFY(CaretLineInView());
     }
 
     void fileLargerThanAMebibyteOpensWhole()
