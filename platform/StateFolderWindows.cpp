@@ -288,6 +288,10 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
             nAt += nDone;
         }
     }
+    // A file held open cannot be replaced on every Windows: the one held
+    // at the same path is let go first (the new one is locked already).
+    if (bWritten && m_fd >= 0 && m_Path == path)
+        Release();
     if (!bWritten || !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         nError = ErrnoOf(GetLastError());
