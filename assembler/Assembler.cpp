@@ -1,6 +1,6 @@
 #include "Assembler.h"
 
-#include "OutputFile.h"
+#include "TextLine.h"
 #include "StatementKind.h"
 #include "sink/MessageSink.h"
 

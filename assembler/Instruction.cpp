@@ -1,7 +1,7 @@
 #include "Instruction.h"
 
 #include "Assembler.h"
-#include "OutputFile.h"
+#include "TextLine.h"
 #include "StatementKind.h"
 #include "sink/MessageSink.h"
 

@@ -25,7 +25,6 @@ public:
     int Find(std::string_view name) const;
 
     const SSymbol& operator[](int nIndex) const { return m_Symbols[static_cast<std::size_t>(nIndex)]; }
-    std::size_t Size() const { return m_Symbols.size(); }
     // Indices of all symbols, ordered by their names' unsigned bytes, a
     // prefix before its extensions.
     std::vector<int> SortedByName() const;

@@ -1,6 +1,6 @@
 #include "WindowsArguments.h"
 
-#include "sink/WidePath.h"
+#include "files/WidePath.h"
 
 #include <algorithm>
 #include <cstring>

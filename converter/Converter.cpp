@@ -1,28 +1,9 @@
 #include "Converter.h"
 
+#include "RowRules.h"
 #include "sink/MessageSink.h"
 
 #include <climits>
-
-namespace
-{
-// White space of the C locale.
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char ToUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-unsigned DigitValue(char cUpper)
-{
-    return cUpper <= '9' ? static_cast<unsigned>(cUpper - '0')
-                         : static_cast<unsigned>(cUpper - 'A' + 10);
-}
-} // namespace
 
 bool CConverter::OpenInputFile(const std::string& strPath)
 {
@@ -56,38 +37,31 @@ bool CConverter::CloseOutputFile()
 
 bool CConverter::IsValidCharacter(char c) const
 {
-    if (IsSpace(c))
-        return true;
-    if (m_nBase == 2 && (c == '0' || c == '1'))
-        return true;
-    const char cUpper = ToUpper(c);
-    if (m_nBase != 16)
-        return false;
-    return (cUpper >= '0' && cUpper <= '9') || (cUpper >= 'A' && cUpper <= 'F');
+    const ERowByte eClass = RowByteClass(c, m_nBase);
+    return eClass == ERowByte::digit || eClass == ERowByte::blank;
 }
 
 int CConverter::Convert()
 {
     const bool bBinary = m_nBase != 16;
-    const int nRowDigits = bBinary ? 16 : 4;
+    const int nRowDigits = RowDigitsOf(m_nBase);
     const unsigned nDigitBits = bBinary ? 1 : 4;
     const char* const pszUnit = bBinary ? "bits" : "hex digits";
 
     // What each byte is in a row of this base: a digit's value, or one of
-    // the classes below. Made from IsValidCharacter, so the two never differ.
+    // the classes below, as the row rules say.
     enum : signed char { kSpace = -1, kRowEnd = -2, kUnexpected = -3 };
     signed char classes[256];
     for (int n = 0; n < 256; ++n)
     {
         const char c = static_cast<char>(n);
-        if (c == ';' || c == '\0')
-            classes[n] = kRowEnd; // a comment, or a NUL past which the text is not read
-        else if (!IsValidCharacter(c))
-            classes[n] = kUnexpected;
-        else if (IsSpace(c))
-            classes[n] = kSpace;
-        else
-            classes[n] = static_cast<signed char>(DigitValue(ToUpper(c)));
+        switch (RowByteClass(c, m_nBase))
+        {
+        case ERowByte::end: classes[n] = kRowEnd; break;
+        case ERowByte::unexpected: classes[n] = kUnexpected; break;
+        case ERowByte::blank: classes[n] = kSpace; break;
+        case ERowByte::digit: classes[n] = static_cast<signed char>(RowDigitValue(c)); break;
+        }
     }
 
     int nLine = 0;

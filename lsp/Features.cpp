@@ -2,6 +2,7 @@
 
 #include "InstructionTable.h"
 #include "assembler/Assembler.h"
+#include "converter/RowRules.h"
 #include "reader/LineScanner.h"
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
@@ -643,11 +644,7 @@ void ScanRowsLine(const std::string& strText, std::size_t nBegin, std::size_t nE
                   std::vector<SLineToken>& tokens)
 {
     tokens.clear();
-    auto isDigit = [&](char c) {
-        if (nBase == 2)
-            return c == '0' || c == '1';
-        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-    };
+    auto isDigit = [&](char c) { return RowByteClass(c, nBase) == ERowByte::digit; };
     for (std::size_t i = nBegin; i < nEnd;)
     {
         if (strText[i] == ';')

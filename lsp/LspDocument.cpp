@@ -1,5 +1,7 @@
 #include "LspDocument.h"
 
+#include "translate/FileKind.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -205,15 +207,10 @@ EDocumentKind KindOf(const std::string& strLanguageId, const std::string& strUri
     if (strId == "lc3" || strId == "asm" || strId == "lc3asm" || strId == "lc3-asm")
         return EDocumentKind::source;
 
-    std::string strPath = strUri.substr(0, strUri.find_first_of("?#"));
-    const std::size_t nSlash = strPath.find_last_of('/');
-    if (nSlash != std::string::npos)
-        strPath.erase(0, nSlash + 1);
-    const std::size_t nDot = strPath.find_last_of('.');
-    const std::string strExtension = nDot == std::string::npos ? "" : Lower(strPath.substr(nDot));
-    if (strExtension == ".bin")
-        return EDocumentKind::rows2;
-    if (strExtension == ".hex")
-        return EDocumentKind::rows16;
-    return EDocumentKind::source;
+    switch (FileKindOf(strUri.substr(0, strUri.find_first_of("?#"))))
+    {
+    case EFileKind::rows2: return EDocumentKind::rows2;
+    case EFileKind::rows16: return EDocumentKind::rows16;
+    default: return EDocumentKind::source;
+    }
 }

@@ -3,6 +3,7 @@
 #include "FileWriter.h"
 #include "NativeFile.h"
 #include "Prompts.h"
+#include "files/FilePath.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,7 +18,9 @@ const char kFailedToSave[] = "Failed to save document.";
 const char kUntitled[] = "Untitled";
 const char kAskToSave[] = "Save changes to %1?";
 const char kAskToOverwrite[] = "%1 has been changed by another program. Overwrite it?";
+const char kAskToOverwriteElsewhere[] = "%1 has been changed by another program: it now leads to %2. Overwrite %2?";
 const char kAskToReload[] = "%1 has been changed by another program. Reload it?";
+const char kAskToReloadElsewhere[] = "%1 has been changed by another program: it now leads to %2. Load %2?";
 const char kEditsWouldBeLost[] = "\n\nYour changes to it would be lost.";
 const char kFileGone[] = "%1 has been deleted or moved by another program. Your text is still here: save it to keep it.";
 const char kFileIsFolder[] =
@@ -50,12 +53,6 @@ bool Exists(const QByteArray& nativePath)
 {
     int nError = 0;
     return NativeFileInfo(nativePath, nError).has_value();
-}
-
-// The last part of a path, after its last "/".
-QByteArray FileNameOf(const QByteArray& nativePath)
-{
-    return nativePath.mid(nativePath.lastIndexOf('/') + 1);
 }
 
 // The entries of a folder whose names read as strName; strName holds a
@@ -103,25 +100,17 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath)
     return info->identity;
 }
 
+std::optional<QByteArray> ResolvedTarget(const QByteArray& nativePath)
+{
+    const std::optional<std::string> resolved = ResolvedPath(nativePath.toStdString());
+    if (!resolved)
+        return std::nullopt;
+    return QByteArray::fromStdString(*resolved);
+}
+
 QByteArray AbsoluteNativePath(const QByteArray& nativePath)
 {
-    QByteArray path = nativePath;
-    if (!path.startsWith('/'))
-        path = WorkingFolder() + '/' + path;
-    QList<QByteArray> parts;
-    for (const QByteArray& part : path.split('/'))
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-        {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts << part;
-    }
-    return '/' + parts.join('/');
+    return QByteArray::fromStdString(AbsolutePath(nativePath.toStdString(), WorkingFolder().toStdString()));
 }
 
 QString DisplayPath(const QByteArray& nativePath)
@@ -177,7 +166,7 @@ void CDocument::SetPathName(const QByteArray& nativePath)
 {
     m_NativePath = AbsoluteNativePath(nativePath);
     m_strPathName = QFile::decodeName(m_NativePath);
-    SetTitle(DisplayPath(FileNameOf(m_NativePath)));
+    SetTitle(DisplayPath(QByteArray::fromStdString(FileNameOf(m_NativePath.toStdString()))));
 }
 
 void CDocument::SetTitle(const QString& strTitle)
@@ -200,6 +189,7 @@ bool CDocument::OnNewDocument()
     m_NativePath.clear();
     m_strPathName.clear();
     m_LoadedIdentity.reset();
+    m_LoadedTarget.reset();
     m_AskedIdentity.reset();
     SetModifiedFlag(false);
     SetTitle(QString::fromLatin1(kUntitled));
@@ -261,6 +251,7 @@ bool CDocument::OnOpenDocument(const QByteArray& nativePath)
     }
     // Taken before the read: a change made while it ran counts as a change.
     m_LoadedIdentity = identity;
+    m_LoadedTarget = ResolvedTarget(nativePath);
     m_AskedIdentity.reset();
     m_bToldGone = false;
     SetModifiedFlag(false);
@@ -339,6 +330,7 @@ bool CDocument::DoSave(const QByteArray& nativePath, bool bReplace)
 void CDocument::RecordIdentity()
 {
     m_LoadedIdentity = FileIdentityOf(m_NativePath);
+    m_LoadedTarget = ResolvedTarget(m_NativePath);
     m_AskedIdentity.reset();
     m_bToldGone = false;
 }
@@ -353,6 +345,11 @@ bool CDocument::ConfirmOverwriteChanged()
     SMessageBox box;
     box.strCaption = QApplication::applicationName();
     box.strText = QString::fromLatin1(kAskToOverwrite).arg(m_strTitle);
+    // A link put in the file's place would have the save write into
+    // another file: the question names it.
+    const std::optional<QByteArray> target = ResolvedTarget(m_NativePath);
+    if (target && m_LoadedTarget && *target != *m_LoadedTarget)
+        box.strText = QString::fromLatin1(kAskToOverwriteElsewhere).arg(m_strTitle, DisplayPath(*target));
     box.eIcon = EPromptIcon::Warning;
     box.eButtons = EPromptButtons::YesNo;
     box.eDefault = EPromptAnswer::No;
@@ -411,12 +408,18 @@ void CDocument::CheckFileChangedOnDisk()
     SMessageBox box;
     box.strCaption = QApplication::applicationName();
     box.strText = QString::fromLatin1(kAskToReload).arg(m_strTitle);
+    // A link put in the file's place would load another file, and later
+    // saves would write into it: the question names it, and No is the default.
+    const std::optional<QByteArray> target = ResolvedTarget(m_NativePath);
+    const bool bElsewhere = target && m_LoadedTarget && *target != *m_LoadedTarget;
+    if (bElsewhere)
+        box.strText = QString::fromLatin1(kAskToReloadElsewhere).arg(m_strTitle, DisplayPath(*target));
     if (IsModified())
         box.strText += QString::fromLatin1(kEditsWouldBeLost);
     box.eIcon = EPromptIcon::Question;
     box.eButtons = EPromptButtons::YesNo;
     // Edits are never thrown away by a key pressed in haste.
-    box.eDefault = IsModified() ? EPromptAnswer::No : EPromptAnswer::Yes;
+    box.eDefault = IsModified() || bElsewhere ? EPromptAnswer::No : EPromptAnswer::Yes;
     if (m_Prompts.MessageBox(m_pOwner, box) != EPromptAnswer::Yes)
         return;
     const QByteArray nativePath = m_NativePath;

@@ -52,6 +52,10 @@ std::optional<SFileIdentity> FileIdentityOf(const QByteArray& nativePath);
 // The path made absolute against the working folder, "." and ".." taken
 // out, without asking the system whether it exists.
 QByteArray AbsoluteNativePath(const QByteArray& nativePath);
+
+// The absolute path a path leads to, every link followed; nothing when it
+// leads nowhere.
+std::optional<QByteArray> ResolvedTarget(const QByteArray& nativePath);
 // A path as the user reads it in a title or a box: a byte that is not
 // UTF-8 as its hex digits in brackets ("[xE9]").
 QString DisplayPath(const QByteArray& nativePath);
@@ -102,8 +106,6 @@ public:
     // file, offers to load it again, once for each change; if it deleted
     // the file or put a folder in its place, says so once.
     void CheckFileChangedOnDisk();
-    // The file's identity when it was loaded or last saved.
-    const std::optional<SFileIdentity>& LoadedIdentity() const { return m_LoadedIdentity; }
 
     virtual void DeleteContents() {}
     // Fills or takes the archive's bytes; false when it refused the load
@@ -146,6 +148,8 @@ private:
     // changes on disk waits until it is over.
     int m_nBusy = 0;
     std::optional<SFileIdentity> m_LoadedIdentity;
+    // Where the path led then, every link followed.
+    std::optional<QByteArray> m_LoadedTarget;
     // The version on disk the user was last asked about.
     std::optional<SFileIdentity> m_AskedIdentity;
     // The user was told that the file is gone (or is a folder now).

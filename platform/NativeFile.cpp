@@ -11,9 +11,6 @@
 
 #include "NativeFile.h"
 
-#include "reader/TextReader.h"
-#include "sink/MessageSink.h"
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -24,31 +21,21 @@
 
 namespace
 {
-SNativeFileInfo InfoOf(const struct stat& info)
+std::optional<SNativeFileInfo> InfoOf(const std::optional<SFileStatus>& status)
 {
+    if (!status)
+        return std::nullopt;
     SNativeFileInfo file;
-    file.identity.nDevice = static_cast<quint64>(info.st_dev);
-    file.identity.nInode = static_cast<quint64>(info.st_ino);
-    file.identity.nSize = static_cast<qint64>(info.st_size);
-    file.identity.nModifiedSeconds = static_cast<qint64>(info.st_mtim.tv_sec);
-    file.identity.nModifiedNanoseconds = static_cast<qint64>(info.st_mtim.tv_nsec);
-    file.eKind = S_ISREG(info.st_mode)   ? ENativeKind::regular
-                 : S_ISDIR(info.st_mode) ? ENativeKind::folder
-                                         : ENativeKind::special;
-    file.nMode = static_cast<unsigned>(info.st_mode);
+    file.identity = status->identity;
+    file.eKind = status->bRegular ? ENativeKind::regular : status->bFolder ? ENativeKind::folder : ENativeKind::special;
+    file.nMode = status->nMode;
     return file;
 }
 } // namespace
 
 std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int& nError)
 {
-    struct stat info;
-    if (::stat(nativePath.constData(), &info) != 0)
-    {
-        nError = errno;
-        return std::nullopt;
-    }
-    return InfoOf(info);
+    return InfoOf(StatusOf(nativePath.toStdString(), nError));
 }
 
 QString SpecialKindReason(const SNativeFileInfo& info)
@@ -69,7 +56,7 @@ CNativeFile::~CNativeFile()
 bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
 {
     Close();
-    m_fd = ::OpenWithoutBlocking(nativePath.toStdString(), nError);
+    m_fd = OpenToRead(nativePath.toStdString(), nError);
     return m_fd >= 0;
 }
 
@@ -84,13 +71,7 @@ bool CNativeFile::OpenNoLink(const QByteArray& nativePath, int& nError)
 
 std::optional<SNativeFileInfo> CNativeFile::Info(int& nError) const
 {
-    struct stat info;
-    if (::fstat(m_fd, &info) != 0)
-    {
-        nError = errno;
-        return std::nullopt;
-    }
-    return InfoOf(info);
+    return InfoOf(StatusOfOpen(m_fd, nError));
 }
 
 qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)

@@ -7,10 +7,12 @@
 // are the system's error numbers (errno values).
 //
 // NativeFile.cpp is the POSIX implementation. It is one of the few files
-// of the window that call the system itself (with FileWriter.cpp,
-// StateFolder.cpp, Signals.cpp and KeyboardLocks.cpp); every other file
+// of the window that call the system itself (with StateFolder.cpp,
+// Signals.cpp and KeyboardLocks.cpp; writes go through files/); every other file
 // goes through their interfaces, so that a Windows build replaces these
 // files and nothing else.
+
+#include "files/FileAccess.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,23 +25,6 @@ enum class ENativeKind
     regular,
     folder,
     special,    // a device, FIFO or socket
-};
-
-// Which file a path names and which version of it: a file replaced by
-// another (a new inode) or written again (a new size or time) differs.
-struct SFileIdentity
-{
-    quint64 nDevice = 0;
-    quint64 nInode = 0;
-    qint64 nSize = 0;
-    qint64 nModifiedSeconds = 0;
-    qint64 nModifiedNanoseconds = 0;
-    bool operator==(const SFileIdentity& other) const
-    {
-        return nDevice == other.nDevice && nInode == other.nInode && nSize == other.nSize &&
-               nModifiedSeconds == other.nModifiedSeconds && nModifiedNanoseconds == other.nModifiedNanoseconds;
-    }
-    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
 };
 
 // What a path names now: the identity of the file and its kind.

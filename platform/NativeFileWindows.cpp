@@ -6,7 +6,7 @@
 #include "NativeFile.h"
 
 #include "sink/MessageSink.h"
-#include "sink/WidePath.h"
+#include "files/WidePath.h"
 
 #include <cerrno>
 #include <cstring>

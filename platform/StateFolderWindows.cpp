@@ -10,7 +10,7 @@
 #include "StateFolder.h"
 
 #include "NativeFile.h"
-#include "sink/WidePath.h"
+#include "files/WidePath.h"
 
 #include <windows.h>
 #include <io.h>

@@ -4,6 +4,7 @@
 #include "Parser.h"
 
 #include "Scanner.h"
+#include "TextReader.h"
 #include "assembler/StatementKind.h"
 #include "sink/MessageSink.h"
 
@@ -26,9 +27,18 @@ void yyerror(CScanner&, const char*)
 {
 }
 
+// Whether the input ended because a read failed or a word was too long:
+// the statement it cut short draws no error of its own, as the read
+// failure is the one message for it.
+bool InputCut(const CScanner& scanner)
+{
+    return scanner.TokenTooLong() || (scanner.Reader() != nullptr && scanner.Reader()->Failed());
+}
+
 void Report(CScanner& scanner, const char* pszFormat)
 {
-    ReportMessage(scanner.CurrentLine(), pszFormat, scanner.TokenText());
+    if (!InputCut(scanner))
+        ReportMessage(scanner.CurrentLine(), pszFormat, scanner.TokenText());
 }
 
 const char* Text(const ParseValue& value)
@@ -129,7 +139,7 @@ header
 trailer
     : END
     | error
-        { ReportMessage(scanner.CurrentLine(), "Expected .END at end of file"); }
+        { if (!InputCut(scanner)) ReportMessage(scanner.CurrentLine(), "Expected .END at end of file"); }
     ;
 
 statement

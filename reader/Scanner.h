@@ -33,6 +33,8 @@ public:
     // A token longer than the input buffer holds (or an unfinished match
     // that outgrew the look-ahead bound) ends the scan as a read failure would.
     bool TokenTooLong() const { return m_bTokenTooLong; }
+    // The input being read; null when none.
+    const CTextReader* Reader() const { return m_pReader; }
 
     // Largest token the 16 KiB input buffer can hold.
     static constexpr int kMaxTokenLength = 16382;

@@ -1,121 +1,54 @@
 #include "TextReader.h"
 
-#include "sink/MessageSink.h"
+#include "files/FileAccess.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include "sink/WidePath.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#ifndef _WIN32
-int OpenWithoutBlocking(const std::string& strPath, int& nError)
-{
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        nError = errno;
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        nError = errno;
-    else if (S_ISDIR(info.st_mode))
-        nError = EISDIR;
-    else
-        return fd;
-    ::close(fd);
-    return -1;
-}
-#endif
 
 namespace
 {
 const char kTooLarge[] = "the file is too large";
 
-// Regular files and FIFOs (pipes) are read; devices and sockets never end
-// or never hold a source, and are refused before they are even opened.
-bool IsReadableKind(unsigned nMode)
+// Regular files and pipes are read; devices and sockets never end or
+// never hold a source, and are refused before they are even opened. (A
+// folder is refused by name when it is opened.)
+bool IsReadableKind(const SFileStatus& status)
 {
-#ifdef _WIN32
-    return (nMode & _S_IFMT) == _S_IFREG;
-#else
-    return S_ISREG(nMode) || S_ISFIFO(nMode) || S_ISDIR(nMode);
-#endif
+    return status.bRegular || status.bPipe || status.bFolder;
 }
 
-// The open file, or null with the reason in strReason.
-std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit,
-                          std::string& strReason)
+// The open file, or null with the reason in strReason. Opened as bytes:
+// the line ends are translated in Fill.
+std::FILE* OpenForReading(const std::string& strPath, unsigned long long nLimit, std::string& strReason)
 {
-#ifdef _WIN32
-    // Opened as bytes: the line ends are translated in Fill, as on POSIX.
-    const std::wstring strWide = WidePath(strPath);
-    struct _stat64 info;
-    // A folder cannot be opened at all on Windows; it is named as such
-    // rather than refused with "Permission denied".
-    if (_wstat64(strWide.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR)
-    {
-        strReason = std::strerror(EISDIR);
-        return nullptr;
-    }
-    std::FILE* pFile = _wfopen(strWide.c_str(), L"rb");
-    if (pFile == nullptr)
-    {
-        strReason = std::strerror(errno);
-        return nullptr;
-    }
-    // Devices (NUL, CON, COM1) and pipes are refused as on POSIX.
-    if (_fstat64(_fileno(pFile), &info) != 0)
-        strReason = std::strerror(errno);
-    else if (!IsReadableKind(info.st_mode))
-        strReason = NotRegularFileReason(info.st_mode);
-    else if (static_cast<unsigned long long>(info.st_size) > nLimit)
-        strReason = kTooLarge;
-    else
-        return pFile;
-    std::fclose(pFile);
-    return nullptr;
-#else
-    struct stat info;
-    if (::stat(strPath.c_str(), &info) == 0 && !IsReadableKind(info.st_mode))
-    {
-        strReason = NotRegularFileReason(info.st_mode);
-        return nullptr;
-    }
     int nError = 0;
-    const int fd = OpenWithoutBlocking(strPath, nError);
+    if (const std::optional<SFileStatus> looked = StatusOf(strPath, nError))
+        if (!IsReadableKind(*looked))
+        {
+            strReason = NotRegularFileReason(looked->nMode);
+            return nullptr;
+        }
+    const int fd = OpenToRead(strPath, nError);
     if (fd < 0)
     {
-        strReason = std::strerror(nError);
+        strReason = FileErrorReason(nError);
         return nullptr;
     }
     // Checked again on what was opened, which may differ from what was
     // looked at a moment before.
-    if (::fstat(fd, &info) != 0)
-        strReason = std::strerror(errno);
-    else if (!IsReadableKind(info.st_mode))
-        strReason = NotRegularFileReason(info.st_mode);
-    else if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > nLimit)
+    const std::optional<SFileStatus> status = StatusOfOpen(fd, nError);
+    if (!status)
+        strReason = FileErrorReason(nError);
+    else if (!IsReadableKind(*status))
+        strReason = NotRegularFileReason(status->nMode);
+    else if (status->bRegular && static_cast<unsigned long long>(status->identity.nSize) > nLimit)
         strReason = kTooLarge;
+    else if (std::FILE* pFile = ReadingStream(fd))
+        return pFile;
     else
-    {
-        // Reads are made blocking again once the file is open.
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags != -1)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        if (std::FILE* pFile = ::fdopen(fd, "rb"))
-            return pFile;
         strReason = std::strerror(errno);
-    }
-    ::close(fd);
+    CloseDescriptor(fd);
     return nullptr;
-#endif
 }
 } // namespace
 

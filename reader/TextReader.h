@@ -8,13 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#ifndef _WIN32
-// Opens a file for reading without ever blocking (a FIFO with no writer
-// would otherwise wait for one); a folder is refused with EISDIR. The
-// descriptor, still non-blocking, or -1 with the reason in nError.
-int OpenWithoutBlocking(const std::string& strPath, int& nError);
-#endif
-
 class CTextReader
 {
 public:

@@ -10,7 +10,6 @@ class CHelpWindow : public QWidget
     Q_OBJECT
 public:
     explicit CHelpWindow(QWidget* pParent = nullptr);
-    QTextBrowser& Browser() const { return *m_pBrowser; }
 
 private:
     QTextBrowser* m_pBrowser;

@@ -5,10 +5,10 @@
 #include "platform/CommandIds.h"
 #include "platform/CommandRouter.h"
 #include "platform/Prompts.h"
+#include "translate/FileKind.h"
 #include "translate/TranslateFlows.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QListView>
 #include <QThread>
 
@@ -30,14 +30,6 @@ const char kAssembleWriteFailure[] = "Unexpected error writing output file";
 const char kConvertReadFailure[] = "Unable to open file for reading";
 const char kConvertWriteFailure[] = "Unable to open file for writing";
 const char kErrorCaption[] = "Error";
-
-bool HasSourceExtension(const QString& strPath)
-{
-    // The text after the last dot of the file name, compared case by case.
-    const QString strExtension = QFileInfo(strPath).suffix();
-    return strExtension == QLatin1String("asm") || strExtension == QLatin1String("bin") ||
-           strExtension == QLatin1String("hex");
-}
 } // namespace
 
 // The file types of the Save dialog, and of the application's Open dialog.
@@ -97,7 +89,7 @@ bool CLCDoc::DoSave(const QByteArray& nativePath, bool bReplace)
         const std::optional<QString> chosen = Prompts().FileDialog(GetOwner(), dialog);
         if (!chosen)
             return false;
-        bool bSave = HasSourceExtension(*chosen);
+        bool bSave = HasStandardExtension(chosen->toStdString());
         if (!bSave)
         {
             SMessageBox box;

@@ -3,6 +3,7 @@
 #include "LCDoc.h"
 #include "VIRuviView.h"
 #include "sink/MessageSink.h"
+#include "translate/FileKind.h"
 #include "translate/TranslateFlows.h"
 
 #include <QFileInfo>
@@ -72,11 +73,10 @@ void CLiveCheck::CheckNow()
     }
     const QByteArray text = m_Edit.GetTextBytes();
     const std::string strName = QFileInfo(m_Document.GetPathName()).fileName().toStdString();
-    const QString strSuffix = QFileInfo(m_Document.GetPathName()).suffix();
+    const EFileKind eKind = FileKindOf(m_Document.GetPathName().toStdString());
     CLiveTarget target(m_Edit.LineFromChar() + 1);
-    if (strSuffix == QLatin1String("bin") || strSuffix == QLatin1String("hex"))
-        CheckRows(target, strName, text.constData(), static_cast<std::size_t>(text.size()),
-                  strSuffix == QLatin1String("hex") ? 16 : 2);
+    if (eKind != EFileKind::source)
+        CheckRows(target, strName, text.constData(), static_cast<std::size_t>(text.size()), RowBaseOf(eKind));
     else
         CheckSource(target, strName, text.constData(), static_cast<std::size_t>(text.size()));
     m_Edit.SetLiveErrors(std::move(target.m_Errors));

@@ -3,6 +3,7 @@
 #include "LCApp.h"
 #include "MainFrame.h"
 #include "VIRuviView.h"
+#include "files/FilePath.h"
 #include "platform/Document.h"
 #include "platform/EditView.h"
 #include "platform/FileWriter.h"
@@ -66,11 +67,11 @@ std::optional<qint64> ReadNumber(const QByteArray& bytes, qsizetype& nAt, char c
     return nValue;
 }
 
-// The file name of a path: its bytes after the last slash, cut short on a
+// The file name of a path: its last part, cut short on a
 // character's first byte.
 QByteArray NameHint(const QByteArray& path)
 {
-    QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    QByteArray name = QByteArray::fromStdString(FileNameOf(path.toStdString()));
     if (name.size() > kNameHint)
     {
         qsizetype nCut = kNameHint;

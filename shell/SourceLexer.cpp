@@ -1,6 +1,7 @@
 #include "SourceLexer.h"
 
 #include "converter/Converter.h"
+#include "converter/RowRules.h"
 #include "reader/LineScanner.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -279,7 +280,7 @@ char CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<ch
 {
     // A row: blanks and digits up to a ";" comment (or a NUL, past which the
     // converter reads nothing). It is good with exactly one word's digits.
-    const int nRowDigits = m_nBase == 16 ? 4 : 16;
+    const int nRowDigits = RowDigitsOf(m_nBase);
     if (nLength > static_cast<std::size_t>(CConverter::kMaxLineLength))
     {
         // The conversion ends at a line this long.
@@ -291,13 +292,12 @@ char CRowLexer::StyleLine(const char* pLine, std::size_t nLength, std::vector<ch
     bool bBad = false;
     for (; nEnd < nLength; ++nEnd)
     {
-        const char c = pLine[nEnd];
-        if (c == ';' || c == '\0')
+        const ERowByte eClass = RowByteClass(pLine[nEnd], m_nBase);
+        if (eClass == ERowByte::end)
             break;
-        if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r')
+        if (eClass == ERowByte::blank)
             continue;
-        const bool bDigit = m_nBase == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c == '0' || c == '1';
-        if (bDigit)
+        if (eClass == ERowByte::digit)
             ++nDigits;
         else
             bBad = true;

@@ -9,11 +9,11 @@
 #include "platform/EditPrinter.h"
 #include "platform/FindReplaceDialog.h"
 #include "platform/Prompts.h"
+#include "translate/FileKind.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
-#include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -128,11 +128,11 @@ void CVIRuviView::keyPressEvent(QKeyEvent* pEvent)
 
 void CVIRuviView::ChooseLexer(const QString& strPath)
 {
-    const QString strSuffix = QFileInfo(strPath).suffix();
+    const EFileKind eKind = FileKindOf(strPath.toStdString());
     CLexerBase* pLexer = m_pSourceLexer;
-    if (strSuffix == QLatin1String("bin"))
+    if (eKind == EFileKind::rows2)
         pLexer = m_pBinaryLexer;
-    else if (strSuffix == QLatin1String("hex"))
+    else if (eKind == EFileKind::rows16)
         pLexer = m_pHexLexer;
     if (lexer() != pLexer)
     {

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -55,28 +54,6 @@ CActiveTranslation::CActiveTranslation(CTranslateTarget& target)
 CActiveTranslation::~CActiveTranslation()
 {
     g_pActiveTarget = m_pPrevious;
-}
-
-std::string NotRegularFileReason(unsigned nMode)
-{
-    const char* pszKind = "a special file";
-#ifdef S_ISFIFO
-    if (S_ISFIFO(nMode))
-        pszKind = "a FIFO";
-#endif
-#ifdef S_ISCHR
-    if (S_ISCHR(nMode))
-        pszKind = "a character device";
-#endif
-#ifdef S_ISBLK
-    if (S_ISBLK(nMode))
-        pszKind = "a block device";
-#endif
-#ifdef S_ISSOCK
-    if (S_ISSOCK(nMode))
-        pszKind = "a socket";
-#endif
-    return std::string("not a regular file (") + pszKind + ")";
 }
 
 void ReportMessageV(int nLine, const char* pszFormat, va_list args)

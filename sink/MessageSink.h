@@ -75,10 +75,6 @@ private:
     CTranslateTarget* m_pPrevious;
 };
 
-// The reason given for a file that is neither a regular file nor a folder
-// ("not a regular file (a FIFO)"); nMode is the file's st_mode.
-std::string NotRegularFileReason(unsigned nMode);
-
 // printf-style; line 0 makes a progress line, any other line an error shown
 // as "Line %d: ..." and counted. User text goes in the arguments only.
 void ReportMessage(int nLine, const char* pszFormat, ...)

@@ -314,15 +314,14 @@ std::vector<SHostileRow> HostileRows()
          1, Converted(16, 1, "Line 1: Line exceeds maximum length of 1023 characters\n"), "", ObjectIs("line.obj", "")},
         {"TwentyMegabyteToken", "assemble",
          File("token.asm", [] { return ".ORIG x3000\n" + std::string(kTwentyMegabytes, 'A') + "\n.END\n"; }), 2,
-         [](const std::string& strPath) { return AssemblyStart(strPath) + "Line 2: Expected .END at end of file\n"; },
+         // The cut statement draws no error: the read failure is the one message.
+         [](const std::string& strPath) { return AssemblyStart(strPath); },
          kReadFailure, nullptr, false, "a word of the source is too long to read"},
         {"TwentyMegabyteStringConstant", "assemble",
          File("string.asm",
               [] { return ".ORIG x3000\n.STRINGZ \"" + std::string(kTwentyMegabytes, 's') + "\"\n.END\n"; }),
          2,
-         [](const std::string& strPath) {
-             return AssemblyStart(strPath) + "Line 2: Expected string constant, but found '' instead\n";
-         },
+         [](const std::string& strPath) { return AssemblyStart(strPath); },
          kReadFailure, nullptr, false, "a word of the source is too long to read"},
 
         // Texts at and beyond their 255 characters.

@@ -574,13 +574,14 @@ const SReason kReasons[] = {
     {"reader/ParseFile.cpp", "a word of the source is too long to read", "a word of the source is too long to read"},
     {"assembler/OutputFile.cpp", "the output would replace the source file", "the output would replace the source file"},
     {"assembler/OutputFile.cpp", "the same file as ", "the same file as %s"},
-    {"assembler/OutputFile.cpp", "the file is open in another program", "the file is open in another program"},
-    {"sink/MessageSink.cpp", "not a regular file (", "not a regular file (%s)"},
-    {"sink/MessageSink.cpp", "a FIFO", "not a regular file (a FIFO)"},
-    {"sink/MessageSink.cpp", "a character device", "not a regular file (a character device)"},
-    {"sink/MessageSink.cpp", "a block device", "not a regular file (a block device)"},
-    {"sink/MessageSink.cpp", "a socket", "not a regular file (a socket)"},
-    {"sink/MessageSink.cpp", "a special file", "not a regular file (a special file)"},
+    {"files/FileAccess.cpp", "the file is open in another program", "the file is open in another program"},
+    {"files/FileAccess.cpp", "the file is read-only", "the file is read-only"},
+    {"files/FileAccess.cpp", "not a regular file (", "not a regular file (%s)"},
+    {"files/FileAccess.cpp", "a FIFO", "not a regular file (a FIFO)"},
+    {"files/FileAccess.cpp", "a character device", "not a regular file (a character device)"},
+    {"files/FileAccess.cpp", "a block device", "not a regular file (a block device)"},
+    {"files/FileAccess.cpp", "a socket", "not a regular file (a socket)"},
+    {"files/FileAccess.cpp", "a special file", "not a regular file (a special file)"},
 };
 // Phrases of those files that are no reason.
 const std::set<std::string> kNotReasons = {"Line %d: "};

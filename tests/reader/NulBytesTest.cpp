@@ -183,8 +183,8 @@ TEST(ReaderNulBytes, MessagesQuoteTheTextUpToItsFirstNul)
         int nResult;
         V messages;
     } rows[] = {
-        {"OnlyNuls", std::string(20000, '\0'), -1,
-         V{"Assembling nul.asm...", "Starting Pass 1...", "Line 1: Expected .ORIG, but found '' instead"}},
+        // Too long a word: the read failure alone tells of it.
+        {"OnlyNuls", std::string(20000, '\0'), -1, V{"Assembling nul.asm...", "Starting Pass 1..."}},
         {"NulsAroundStatements", ".ORIG x3000\nLEA R0, S\n\0 \0\0 x\0\nS .STRINGZ \"a\0b\"\n.END\n"s, 6,
          V{"Assembling nul.asm...", "Starting Pass 1...", "Line 3: Invalid label ''",
            "Line 3: Unrecognized opcode or syntax error at or before ''", "Line 3: Invalid label ''",
@@ -213,7 +213,7 @@ TEST(ReaderNulBytes, LongNulInputsAreReadInOnePass)
         CTempDir dir;
         int nResult = 0;
         EXPECT_EQ(AssembleMessages(dir, std::string(std::size_t(4) << 20, '\0'), nResult),
-                  (V{"Assembling nul.asm...", "Starting Pass 1...", "Line 1: Expected .ORIG, but found '' instead"}));
+                  (V{"Assembling nul.asm...", "Starting Pass 1..."}));
         EXPECT_EQ(nResult, -1);
     }
     {

@@ -4,10 +4,19 @@
 #include "PassOne.h"
 
 #include "assembler/StatementKind.h"
+#include "reader/Parser.h"
+#include "reader/Scanner.h"
+#include "reader/TextReader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -132,3 +141,53 @@ TEST(ReaderParseFile, AbandonedParseLeavesNothingForTheNextFile)
 }
 
 } // namespace
+
+// An input cut at the size limit (an endless pipe of comments, scaled down)
+// draws only the read failure: no error for the statement it cut short.
+TEST(ReaderParseFile, InputCutAtTheSizeLimitDrawsNoParseError)
+{
+    const char* const kSources[] = {"", "  .ORIG x3000\n  ADD R1, R1, #1\n"};
+    for (const char* pszStart : kSources)
+    {
+        std::string strSource = pszStart;
+        while (strSource.size() < 100000)
+            strSource += "; a comment that never ends\n";
+        CTempDir dir;
+        const std::string strPipe = dir.File("pipe.asm");
+        ASSERT_EQ(::mkfifo(strPipe.c_str(), 0600), 0);
+        // Held open for writing from the start, so that the reader never
+        // sees the end; writes until the reader has stopped.
+        const int nWriter = ::open(strPipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(nWriter, 0);
+        std::atomic<bool> bDone{false};
+        std::thread writer([&] {
+            for (std::size_t nDone = 0; !bDone && nDone < strSource.size();)
+            {
+                const ssize_t n = ::write(nWriter, strSource.data() + nDone, strSource.size() - nDone);
+                if (n > 0)
+                    nDone += static_cast<std::size_t>(n);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        CRecordingTarget target;
+        CAssembler assembler;
+        target.m_pAssembler = &assembler;
+        const CActiveTranslation active(target);
+        CTextReader reader;
+        reader.SetSizeLimit(4096);
+        const bool bOpened = reader.Open(strPipe);
+        CScanner scanner;
+        scanner.BeginScan(reader);
+        ParseProgram(scanner);
+        scanner.EndScan();
+        reader.Close();
+        bDone = true;
+        writer.join();
+        ::close(nWriter);
+        ASSERT_TRUE(bOpened);
+        EXPECT_TRUE(reader.Failed());
+        EXPECT_EQ(reader.FailureReason(), "the file is too large");
+        EXPECT_EQ(target.Texts(), std::vector<std::string>()) << pszStart;
+    }
+}

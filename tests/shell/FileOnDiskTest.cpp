@@ -7,6 +7,7 @@
 #include "platform/CommandIds.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -381,6 +382,54 @@ private slots:
         QCOMPARE(Prompts().m_Boxes.size(), 2);
         QVERIFY(m_pShell->Messages().isEmpty());
         QCOMPARE(EntriesOf(Folder()), QList<QByteArray>({"prog.asm"}));
+    }
+
+    // The file removed and a link to another file put in its place: the
+    // question names the file a Yes would write into.
+    void saveAfterALinkWasSwappedInNamesWhereItLeads()
+    {
+        QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("e3")));
+        const QByteArray path = Native("e3/p.asm");
+        const QByteArray victim = Native("victim.txt");
+        QVERIFY(WriteNative(victim, "victim\n"));
+        OpenNative(path, kClean);
+        QVERIFY(::unlink(path.constData()) == 0);
+        QVERIFY(::symlink("../victim.txt", path.constData()) == 0);
+        AppendText("; mine\n");
+        const QString strExpected = QStringLiteral("p.asm has been changed by another program: it now leads to %1. "
+                                                   "Overwrite %1?")
+                                        .arg(QFileInfo(QFile::decodeName(victim)).canonicalFilePath());
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(!Doc().DoFileSave());
+        QCOMPARE(BoxTexts(), QStringList({strExpected}));
+        QCOMPARE(ReadNative(victim), QByteArray("victim\n"));
+        QVERIFY(Doc().IsModified());
+    }
+
+    // The same swap seen on coming back to the window: the reload question
+    // names the file a Yes would load, and No keeps the text.
+    void activationAfterALinkWasSwappedInNamesWhereItLeads()
+    {
+        QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("e3")));
+        const QByteArray path = Native("e3/p.asm");
+        const QByteArray victim = Native("victim.txt");
+        QVERIFY(WriteNative(victim, "victim\n"));
+        OpenNative(path, kClean);
+        QVERIFY(::unlink(path.constData()) == 0);
+        QVERIFY(::symlink("../victim.txt", path.constData()) == 0);
+        const QString strExpected = QStringLiteral("p.asm has been changed by another program: it now leads to %1. "
+                                                   "Load %1?")
+                                        .arg(QFileInfo(QFile::decodeName(victim)).canonicalFilePath());
+        Prompts().m_Answers = {EPromptAnswer::No};
+        Reactivate();
+        QCOMPARE(BoxTexts(), QStringList({strExpected}));
+        QCOMPARE(Prompts().m_Boxes[0].eDefault, EPromptAnswer::No);
+        QCOMPARE(m_pShell->Edit().GetTextBytes(), kClean);
+        // Save still asks before writing through the link.
+        AppendText("; mine\n");
+        Prompts().m_Answers = {EPromptAnswer::No};
+        QVERIFY(!Doc().DoFileSave());
+        QCOMPARE(ReadNative(victim), QByteArray("victim\n"));
     }
 
     void unchangedFileIsSavedWithoutAQuestion()

@@ -336,6 +336,24 @@ private slots:
         QCOMPARE(Entries(folder), QList<QByteArray>({"prog.asm"}));
     }
 
+    // A save must reach every name of the file: a rename would leave the
+    // other name with the old text.
+    void fileWithASecondNameIsWrittenInPlace()
+    {
+        const QByteArray path = Folder() + "/p.asm";
+        const QByteArray other = Folder() + "/hard.asm";
+        QVERIFY(Write(path, "old\n"));
+        QVERIFY(::link(path.constData(), other.constData()) == 0);
+        struct stat before = {}, after = {};
+        QVERIFY(::stat(path.constData(), &before) == 0);
+        QCOMPARE(Outcome(path, "new text\n"), Expected("none"));
+        QVERIFY(::stat(path.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(Read(other), QByteArray("new text\n"));
+        QCOMPARE(Entries(BackupFolder()), QList<QByteArray>());
+        QCOMPARE(Entries(Folder()), QList<QByteArray>({"hard.asm", "p.asm"}));
+    }
+
     void targetThatIsNotAFileIsRefusedAtOnce_data()
     {
         QTest::addColumn<QByteArray>("name");

@@ -15,7 +15,6 @@ cd "$source_dir" || exit 2
 # The files that may call the system, and what each wraps.
 posix_files='
 platform/NativeFile.cpp
-platform/FileWriter.cpp
 platform/Signals.cpp
 platform/StateFolder.cpp
 '
@@ -24,7 +23,6 @@ platform/KeyboardLocks.cpp
 '
 windows_files='
 platform/CommandLineWindows.cpp
-platform/FileWriterWindows.cpp
 platform/KeyboardLocksWindows.cpp
 platform/NativeFileWindows.cpp
 platform/SignalsWindows.cpp
