@@ -324,7 +324,7 @@ int main(int argc, char** argv)
     // --help and --version win wherever they stand before "--".
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
     {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || IsHelpSwitch(argv[i]))
         {
             std::fputs(kUsage, stdout);
             return EXIT_CLEAN;

@@ -1,4 +1,5 @@
 #include "Prompts.h"
+#include "SystemDialogs.h"
 
 #include "EditPrinter.h"
 
@@ -204,6 +205,9 @@ EPromptAnswer CDialogPrompts::MessageBox(QWidget* pOwner, const SMessageBox& box
 
 std::optional<QString> CDialogPrompts::FileDialog(QWidget* pOwner, const SFileDialog& dialog)
 {
+    std::optional<QString> chosen;
+    if (SystemFileDialog(pOwner, dialog, chosen))
+        return chosen;
     QFileDialog fileDialog(pOwner, dialog.strTitle);
     // Qt's own dialog: it honours hidden filter details and hands back the
     // whole path without changing the current folder.

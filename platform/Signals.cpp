@@ -1,11 +1,5 @@
-// The POSIX implementation of Signals.h.
-//
-// A Windows build has no such signals to catch: the session's end comes as
-// WM_QUERYENDSESSION and WM_ENDSESSION (a native event filter on the
-// application, calling onEnd before the window answers), and a console's
-// Ctrl+C and close through SetConsoleCtrlHandler; CHeldEndSignals keeps
-// those waiting until a write is over, and IgnoreFileSizeSignal does
-// nothing, as a size limit there is only an error.
+// The POSIX implementation of Signals.h (SignalsWindows.cpp is the
+// Windows one).
 
 #include "Signals.h"
 
@@ -150,6 +144,10 @@ extern "C" void OnEndSignal(int nSignal)
 
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 } // namespace
+
+struct CEndSignals::SNative
+{
+};
 
 CEndSignals::CEndSignals(std::function<void()> onEnd) : m_onEnd(std::move(onEnd))
 {

@@ -6,7 +6,9 @@
 // failure.
 //
 // Signals.cpp is the POSIX implementation, the one file of the window that
-// handles signals.
+// handles signals; SignalsWindows.cpp the Windows one, where the session's
+// end (WM_QUERYENDSESSION, WM_ENDSESSION) and a console's Ctrl+C, Ctrl+Break
+// and close take their place.
 
 #include <QObject>
 
@@ -53,4 +55,7 @@ private:
     std::function<void()> m_onEnd;
     int m_nPipe[2] = {-1, -1};
     QSocketNotifier* m_pNotifier = nullptr;
+    // What a system without signals watches instead; nothing on POSIX.
+    struct SNative;
+    std::unique_ptr<SNative> m_pNative;
 };

@@ -6,6 +6,7 @@
 #include "Recovery.h"
 #include "VIRuviView.h"
 #include "platform/CommandIds.h"
+#include "platform/CommandLine.h"
 #include "platform/CommandRouter.h"
 #include "platform/EditPrinter.h"
 #include "platform/Prompts.h"
@@ -33,6 +34,10 @@ const char kUsage[] = "Usage:\n"
                       "quorvel [FILE]\n"
                       "quorvel -p FILE\n"
                       "quorvel -pt FILE PRINTER";
+const char kSlashUsage[] = "Usage:\n"
+                           "quorvel [FILE]\n"
+                           "quorvel /p FILE\n"
+                           "quorvel /pt FILE PRINTER [DRIVER PORT]";
 } // namespace
 
 // Arguments as the system gave them, from their decoded form.
@@ -46,16 +51,24 @@ static QList<QByteArray> NativeArguments(const QStringList& arguments)
 
 SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments)
 {
+    return ParseCommandLine(arguments, SlashSwitches());
+}
+
+SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments, bool bSlashSwitches)
+{
     SCommandLineInfo info;
     QList<QByteArray> parameters;
     for (const QByteArray& argument : arguments)
     {
-        // A leading "/" is a path here; switches start with "-".
-        if (argument == "-p")
+        // Without slash switches a leading "/" is a path; switches start
+        // with "-".
+        const bool bSwitch = argument.size() > 1 && (argument[0] == '-' || (bSlashSwitches && argument[0] == '/'));
+        const QByteArray name = !bSwitch ? QByteArray() : bSlashSwitches ? argument.mid(1).toLower() : argument.mid(1);
+        if (bSwitch && name == "p")
             info.eShellCommand = SCommandLineInfo::filePrint;
-        else if (argument == "-pt")
+        else if (bSwitch && name == "pt")
             info.eShellCommand = SCommandLineInfo::filePrintTo;
-        else if (argument.startsWith('-') && argument.size() > 1)
+        else if (bSwitch)
             continue;    // a switch of no meaning here
         else
             parameters << argument;
@@ -136,7 +149,7 @@ bool CLCApp::InitInstance(const QList<QByteArray>& arguments, bool bShow)
     if (!info.strUsageError.isEmpty())
     {
         AppMessageBox(m_Prompts, nullptr, info.strUsageError, EPromptIcon::Warning, EPromptButtons::Ok,
-                      QString::fromLatin1(kUsage));
+                      QString::fromLatin1(SlashSwitches() ? kSlashUsage : kUsage));
         return false;
     }
     if (info.eShellCommand == SCommandLineInfo::fileNew)

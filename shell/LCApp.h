@@ -31,6 +31,10 @@ struct SCommandLineInfo
     // print switch without its file or printer, an empty file name.
     QString strUsageError;
 };
+// Switches are "-p" and "-pt"; with bSlashSwitches (Windows) also "/p" and
+// "/pt", in either case, and "/pt FILE PRINTER DRIVER PORT" as Windows
+// passes it (the driver and port are not needed to find the printer).
+SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments, bool bSlashSwitches);
 SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments);
 // The same from decoded arguments; a name that reads with U+FFFD is looked
 // up in its folder (see NativePathOf).

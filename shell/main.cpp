@@ -8,6 +8,7 @@
 
 #include "LCApp.h"
 #include "Recovery.h"
+#include "platform/CommandLine.h"
 #include "platform/Prompts.h"
 #include "platform/Signals.h"
 
@@ -21,10 +22,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     CDialogPrompts prompts;
     CLCApp app(prompts);
-    // The arguments Qt left, as the system's bytes: a file name need not be
-    // UTF-8.
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
+    // The arguments Qt left, as the system spells paths: a file name need
+    // not be UTF-8 on POSIX.
+    const QList<QByteArray> arguments = ProgramArguments(argc, argv);
     return RunApplication(app, [&app, &arguments] { return app.InitInstance(arguments); });
 }

@@ -175,6 +175,53 @@ private slots:
         QCOMPARE(info.strPrinterName, strPrinterName);
     }
 
+    // Windows' switches: "/" or "-", either case, and "/pt" with the driver
+    // and port Windows adds; elsewhere "/p" is a file's path.
+    void commandLineSwitchesAsEachSystemWritesThem_data()
+    {
+        QTest::addColumn<bool>("bSlashSwitches");
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<int>("eCommand");
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("strPrinterName");
+        QTest::addColumn<bool>("bUsageError");
+        const int open = SCommandLineInfo::fileOpen, print = SCommandLineInfo::filePrint,
+                  printTo = SCommandLineInfo::filePrintTo;
+        QTest::newRow("/p") << true << QList<QByteArray>({"/p", "C:\\work\\prog.asm"}) << print
+                            << QByteArray("C:\\work\\prog.asm") << QString() << false;
+        QTest::newRow("/P") << true << QList<QByteArray>({"/P", "prog.asm"}) << print << QByteArray("prog.asm")
+                            << QString() << false;
+        QTest::newRow("-p on Windows") << true << QList<QByteArray>({"-p", "prog.asm"}) << print
+                                       << QByteArray("prog.asm") << QString() << false;
+        QTest::newRow("/pt with driver and port")
+            << true << QList<QByteArray>({"/pt", "prog.asm", "Office", "winspool", "Ne00:"}) << printTo
+            << QByteArray("prog.asm") << QStringLiteral("Office") << false;
+        QTest::newRow("/pt without printer") << true << QList<QByteArray>({"/pt", "prog.asm"}) << printTo
+                                             << QByteArray("prog.asm") << QString() << true;
+        QTest::newRow("/p without file") << true << QList<QByteArray>({"/p"}) << print << QByteArray() << QString()
+                                         << true;
+        QTest::newRow("unknown slash switch") << true << QList<QByteArray>({"/x", "prog.asm"}) << open
+                                              << QByteArray("prog.asm") << QString() << false;
+        QTest::newRow("/p is a path on POSIX") << false << QList<QByteArray>({"/p"}) << open << QByteArray("/p")
+                                               << QString() << false;
+        QTest::newRow("-P is no switch on POSIX") << false << QList<QByteArray>({"-P", "prog.asm"}) << open
+                                                  << QByteArray("prog.asm") << QString() << false;
+    }
+    void commandLineSwitchesAsEachSystemWritesThem()
+    {
+        QFETCH(bool, bSlashSwitches);
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(int, eCommand);
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, strPrinterName);
+        QFETCH(bool, bUsageError);
+        const SCommandLineInfo info = ParseCommandLine(arguments, bSlashSwitches);
+        QCOMPARE(int(info.eShellCommand), eCommand);
+        QCOMPARE(info.fileName, fileName);
+        QCOMPARE(info.strPrinterName, strPrinterName);
+        QCOMPARE(!info.strUsageError.isEmpty(), bUsageError);
+    }
+
     void deviceOnTheCommandLineEndsStartUpAtOnce()
     {
         QVERIFY(!m_pShell->StartNative({"/dev/zero"}));

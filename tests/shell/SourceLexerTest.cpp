@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 4L);
         const auto marginText = [&edit](int nLine) {
             char text[32] = {};
-            edit.SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, static_cast<unsigned long>(nLine), text);
+            edit.SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, static_cast<unsigned long>(nLine), static_cast<void*>(text));
             return QByteArray(text);
         };
         QCOMPARE(marginText(0), QByteArray("1"));
