@@ -535,6 +535,7 @@ const std::map<std::string, std::string> kNotInMessageLists = {
     {"kAppName", "the caption of the boxes"},
     {"kAboutCaption", "the caption of the About box"},
     {"kUsage", "the second line of the usage boxes, which the page describes"},
+    {"kSlashUsage", "the same line with the Windows switches, which the page describes"},
     {"kSaveTitle", "the title of the Save As dialog"},
     {"kExtensionCaption", "the caption of the extension box"},
     {"kExtensionWarning", "the extension box, shown in full in the section on file names"},
