@@ -54,12 +54,7 @@ cd "$here"
 [[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error
 version=$(node -p 'require("./package.json").version')
 package() { # TARGET EXECUTABLE NAME
-  rm -rf server
-  mkdir -p "server/$1"
-  cp "$2" "server/$1/$3"
-  chmod 755 "server/$1/$3"
-  npx --no @vscode/vsce package --target "$1" --out "quorvel-lc3-$1-$version.vsix"
-  rm -rf server
+  "$here/package-target.sh" "$1" "$2" "$3" "$here/quorvel-lc3-$1-$version.vsix"
 }
 package linux-x64 "$linux_cli" quorvel-cli
 windows_cli=${WINDOWS_CLI:-$root/build-windows/quorvel-cli.exe}
