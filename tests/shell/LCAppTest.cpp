@@ -84,8 +84,9 @@ private slots:
     }
     void cleanup()
     {
-        m_pShell.reset();
+        // Back first: Windows removes no folder that is a working folder.
         QDir::setCurrent(m_strWorkingFolder);
+        m_pShell.reset();
     }
 
     void startsWithAnEmptyUntitledDocument()
