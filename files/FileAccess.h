@@ -66,6 +66,9 @@ constexpr int kReadOnlyFile = -1001;    // the file is marked read-only
 
 // The words for an error number: the system's text, or this layer's own.
 std::string FileErrorReason(int nError);
+// The error number for the system's own code of a failed call: on Windows
+// GetLastError's, on POSIX the errno value it already is.
+int FileErrorOfSystemCode(unsigned long nCode);
 
 // The reason given for a file that is neither a regular file nor a folder
 // ("not a regular file (a FIFO)"); nMode is the file's st_mode.

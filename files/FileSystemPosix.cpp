@@ -429,6 +429,11 @@ int OpenToRead(const std::string& strPath, int& nError)
     return -1;
 }
 
+int FileErrorOfSystemCode(unsigned long nCode)
+{
+    return static_cast<int>(nCode);
+}
+
 std::FILE* ReadingStream(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);

@@ -455,6 +455,11 @@ int OpenToRead(const std::string& strPath, int& nError)
     return fd;
 }
 
+int FileErrorOfSystemCode(unsigned long nCode)
+{
+    return NSystem::ErrorNumberFor(nCode);
+}
+
 std::FILE* ReadingStream(int fd)
 {
     return _fdopen(fd, "rb");

@@ -8,6 +8,7 @@
 #include "Prompts.h"
 #include "Signals.h"
 #include "StateFolder.h"
+#include "files/FilePath.h"
 #include "files/ReplacingFile.h"
 
 #include <QCryptographicHash>
@@ -44,7 +45,7 @@ std::string BackupPath(const std::string& strTarget, int nTry, const QByteArray&
     QByteArray unique = '.' + hash + '.' + time;
     if (nTry > 0)
         unique += '-' + QByteArray::number(nTry);
-    const QByteArray baseName = target.mid(target.lastIndexOf('/') + 1);
+    const QByteArray baseName = QByteArray::fromStdString(FileNameOf(strTarget));
     return (folder + Shortened(baseName, kNameMax - unique.size()) + unique).toStdString();
 }
 } // namespace

@@ -1,111 +1,38 @@
-// A stand-in Windows implementation of NativeFile.h, until the file layer
-// has its Windows side: enough for the window to open, look at and list
-// files. Paths are UTF-8; errors are errno values, the system's codes
-// mapped to the nearest.
+// The Windows implementation of NativeFile.h, over the file layer
+// (files/): what a path names, its kind and identity, opening a file to
+// read, whether it may be written, and the reasons, are the layer's, so
+// that the window sees a file as the command line and the writes do.
+// Paths are UTF-8; errors are errno values or the layer's own codes
+// (kOpenElsewhere, kReadOnlyFile), whose words FileErrorReason gives.
 
 #include "NativeFile.h"
 
-#include "sink/MessageSink.h"
+#include "files/FileSystem.h"
 #include "files/WidePath.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <io.h>
 #include <vector>
 
 #include <windows.h>
 
-// The nearest errno value to a system error code; FileWriterWindows.cpp
-// uses it too.
-int ErrnoOf(DWORD nCode)
-{
-    switch (nCode)
-    {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-        return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    default:
-        return EIO;
-    }
-}
-
 namespace
 {
-std::wstring Wide(const QByteArray& path)
+std::optional<SNativeFileInfo> InfoOf(const std::optional<SFileStatus>& status)
 {
-    return WidePath(path.toStdString());
-}
-
-// The kind and identity of an open handle.
-std::optional<SNativeFileInfo> InfoOfHandle(HANDLE hFile, int& nError)
-{
-    BY_HANDLE_FILE_INFORMATION data;
-    if (!GetFileInformationByHandle(hFile, &data))
-    {
-        nError = ErrnoOf(GetLastError());
+    if (!status)
         return std::nullopt;
-    }
-    SNativeFileInfo info;
-    info.identity.nDevice = data.dwVolumeSerialNumber;
-    info.identity.nInode = (quint64(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
-    info.identity.nSize = qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    // 100 ns steps since 1601.
-    const quint64 nTime = (quint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    info.identity.nModifiedSeconds = qint64(nTime / 10000000);
-    info.identity.nModifiedNanoseconds = qint64(nTime % 10000000) * 100;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-    {
-        info.eKind = ENativeKind::folder;
-        info.nMode = 0040755;
-    }
-    else
-    {
-        info.nMode = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0100444 : 0100644;
-    }
-    return info;
-}
-
-HANDLE OpenForInfo(const QByteArray& nativePath)
-{
-    return CreateFileW(Wide(nativePath).c_str(), FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    SNativeFileInfo file;
+    file.identity = status->identity;
+    file.eKind = status->bRegular ? ENativeKind::regular : status->bFolder ? ENativeKind::folder : ENativeKind::special;
+    file.nMode = status->nMode;
+    return file;
 }
 } // namespace
 
 std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int& nError)
 {
-    const HANDLE hFile = OpenForInfo(nativePath);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        nError = ErrnoOf(GetLastError());
-        return std::nullopt;
-    }
-    std::optional<SNativeFileInfo> info;
-    if (GetFileType(hFile) == FILE_TYPE_DISK)
-        info = InfoOfHandle(hFile, nError);
-    else
-    {
-        info.emplace();
-        info->eKind = ENativeKind::special;
-        info->nMode = 0020644;
-    }
-    CloseHandle(hFile);
-    return info;
+    return InfoOf(StatusOf(nativePath.toStdString(), nError));
 }
 
 QString SpecialKindReason(const SNativeFileInfo& info)
@@ -115,7 +42,7 @@ QString SpecialKindReason(const SNativeFileInfo& info)
 
 QString SystemReason(int nError)
 {
-    return QString::fromLocal8Bit(std::strerror(nError));
+    return QString::fromLocal8Bit(FileErrorReason(nError).c_str());
 }
 
 CNativeFile::~CNativeFile()
@@ -126,39 +53,21 @@ CNativeFile::~CNativeFile()
 bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
 {
     Close();
-    const std::optional<SNativeFileInfo> info = NativeFileInfo(nativePath, nError);
-    if (info && info->eKind == ENativeKind::folder)
-    {
-        nError = EISDIR;
-        return false;
-    }
-    return OpenNoLink(nativePath, nError);
+    m_fd = OpenToRead(nativePath.toStdString(), nError);
+    return m_fd >= 0;
 }
 
+// Windows follows its links itself, and a folder cannot be read as a file:
+// the same open as OpenWithoutBlocking, whose refusal of a folder
+// (EISDIR) its callers take as "not a regular file".
 bool CNativeFile::OpenNoLink(const QByteArray& nativePath, int& nError)
 {
-    Close();
-    const HANDLE hFile = CreateFileW(Wide(nativePath).c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-    {
-        nError = ErrnoOf(GetLastError());
-        return false;
-    }
-    m_fd = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), _O_RDONLY | _O_BINARY);
-    if (m_fd < 0)
-    {
-        CloseHandle(hFile);
-        nError = EMFILE;
-        return false;
-    }
-    return true;
+    return OpenWithoutBlocking(nativePath, nError);
 }
 
 std::optional<SNativeFileInfo> CNativeFile::Info(int& nError) const
 {
-    return InfoOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(m_fd)), nError);
+    return InfoOf(StatusOfOpen(m_fd, nError));
 }
 
 qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)
@@ -168,9 +77,10 @@ qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)
     if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(m_fd)), pBuffer, nAsk, &nRead, nullptr))
     {
         const DWORD nCode = GetLastError();
+        // The other end of a pipe gone is its end.
         if (nCode == ERROR_HANDLE_EOF || nCode == ERROR_BROKEN_PIPE)
             return 0;
-        nError = ErrnoOf(nCode);
+        nError = FileErrorOfSystemCode(nCode);
         return -1;
     }
     return nRead;
@@ -179,7 +89,7 @@ qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)
 void CNativeFile::Close()
 {
     if (m_fd >= 0)
-        _close(m_fd);
+        CloseDescriptor(m_fd);
     m_fd = -1;
 }
 
@@ -206,20 +116,15 @@ std::optional<QByteArray> ReadSmallFile(const QByteArray& nativePath, qint64 nLa
     return bytes;
 }
 
+// A read-only file (or one the process may not write) is not written; a
+// file another program holds open is, so that the save says why it fails.
 bool MayWriteFile(const QByteArray& nativePath, int& nError)
 {
-    const DWORD nAttributes = GetFileAttributesW(Wide(nativePath).c_str());
-    if (nAttributes == INVALID_FILE_ATTRIBUTES)
-    {
-        nError = ErrnoOf(GetLastError());
-        return false;
-    }
-    if (nAttributes & FILE_ATTRIBUTE_READONLY)
-    {
-        nError = EACCES;
-        return false;
-    }
-    return true;
+    const int nRefusal = NSystem::MayReplace(nativePath.toStdString());
+    if (nRefusal == 0 || nRefusal == kOpenElsewhere)
+        return true;
+    nError = nRefusal;
+    return false;
 }
 
 QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
@@ -230,7 +135,7 @@ QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
         pattern += '\\';
     pattern += '*';
     WIN32_FIND_DATAW entry;
-    const HANDLE hFind = FindFirstFileW(Wide(pattern).c_str(), &entry);
+    const HANDLE hFind = FindFirstFileW(WidePath(pattern.toStdString()).c_str(), &entry);
     if (hFind == INVALID_HANDLE_VALUE)
         return names;
     do
@@ -257,10 +162,7 @@ QByteArray WorkingFolder()
 
 bool RemoveFile(const QByteArray& nativePath, int& nError)
 {
-    if (DeleteFileW(Wide(nativePath).c_str()))
-        return true;
-    nError = ErrnoOf(GetLastError());
-    return false;
+    return NSystem::RemoveFile(nativePath.toStdString(), nError);
 }
 
 bool RemoveFile(const QByteArray& nativePath)

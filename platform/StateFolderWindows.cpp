@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-int ErrnoOf(DWORD nCode);
 
 namespace
 {
@@ -173,7 +172,7 @@ QByteArray MakeStateFolder(const QByteArray& place, QString& strReason)
     {
         if (!CreateDirectoryW(Wide(step).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         {
-            strReason = SystemReason(ErrnoOf(GetLastError()));
+            strReason = SystemReason(FileErrorOfSystemCode(GetLastError()));
             return QByteArray();
         }
         if (!IsOwnFolder(step))
@@ -273,7 +272,7 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
     }
     if (fd < 0)
     {
-        nError = ErrnoOf(GetLastError());
+        nError = FileErrorOfSystemCode(GetLastError());
         return false;
     }
     const HANDLE hFile = HandleOf(fd);
@@ -294,7 +293,7 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
         Release();
     if (!bWritten || !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
     {
-        nError = ErrnoOf(GetLastError());
+        nError = FileErrorOfSystemCode(GetLastError());
         Close(fd);
         DeleteFileW(Wide(temporary).c_str());
         return false;

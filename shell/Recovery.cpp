@@ -114,7 +114,7 @@ QList<QByteArray> CopiesIn(const QByteArray& folder)
 
 bool IsCopyOf(const QByteArray& file, const QByteArray& path)
 {
-    const QByteArray name = file.mid(file.lastIndexOf('/') + 1);
+    const QByteArray name = QByteArray::fromStdString(FileNameOf(file.toStdString()));
     const QByteArray stem = RecoveryStem(path);
     return name.startsWith(stem) && (name.size() == stem.size() + qsizetype(std::strlen(kSuffix)) || name[stem.size()] == '~');
 }
@@ -284,7 +284,7 @@ bool CRecoveryKeeper::KeepNow()
             if (!failures.isEmpty() && !m_bEnding)
                 if (auto* pFrame = qobject_cast<QMainWindow*>(m_Document.GetOwner()))
                     pFrame->statusBar()->showMessage(
-                        QString::fromLatin1(kKeptElsewhere).arg(DisplayPath(file.left(file.lastIndexOf('/') + 1))));
+                        QString::fromLatin1(kKeptElsewhere).arg(DisplayPath(QByteArray::fromStdString(FolderOf(file.toStdString())))));
             m_bLastWriteFailed = false;
             return true;
         }

@@ -30,6 +30,8 @@ void AddCommandRows()
 }
 } // namespace
 
+// The document keeps and shows paths in the system's own form (C:\work\prog.asm
+// on Windows); the fixture writes them in Qt's (C:/work/prog.asm).
 class LCAppTest : public QObject
 {
     Q_OBJECT
@@ -82,8 +84,9 @@ private slots:
     }
     void cleanup()
     {
-        m_pShell.reset();
+        // Back first: Windows removes no folder that is a working folder.
         QDir::setCurrent(m_strWorkingFolder);
+        m_pShell.reset();
     }
 
     void startsWithAnEmptyUntitledDocument()
@@ -109,7 +112,7 @@ private slots:
         QVERIFY(m_pShell->Start({bRelative ? QStringLiteral("name.asm") : strPath}));
         QCOMPARE(Text(), kProgram);
         QCOMPARE(Caption(), QStringLiteral("Quorvel - name.asm"));
-        QCOMPARE(m_pShell->Doc().GetPathName(), QFileInfo(strPath).absoluteFilePath());
+        QCOMPARE(m_pShell->Doc().GetPathName(), QDir::toNativeSeparators(QFileInfo(strPath).absoluteFilePath()));
         QVERIFY(!m_pShell->Doc().IsModified());
     }
 
@@ -422,7 +425,7 @@ private slots:
         m_pShell->m_Prompts.m_FileNames.push_back(strPath);
         QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
         QCOMPARE(Text(), kOther);
-        QCOMPARE(m_pShell->Doc().GetPathName(), strPath);
+        QCOMPARE(m_pShell->Doc().GetPathName(), QDir::toNativeSeparators(strPath));
         QCOMPARE(Caption(), QStringLiteral("Quorvel - other.asm"));
         QVERIFY(!m_pShell->Doc().IsModified());
     }
@@ -468,7 +471,7 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         QCOMPARE(Text(), "x" + kProgram);
         QVERIFY(m_pShell->Doc().IsModified());
-        QCOMPARE(m_pShell->Doc().GetPathName(), m_pShell->File(QStringLiteral("prog.asm")));
+        QCOMPARE(m_pShell->Doc().GetPathName(), QDir::toNativeSeparators(m_pShell->File(QStringLiteral("prog.asm"))));
         QCOMPARE(m_pShell->Messages(), QStringList({"x"}));
     }
 
@@ -488,7 +491,7 @@ private slots:
         QVERIFY(pPane->isAncestorOf(QApplication::focusWidget()) || pPane == QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
         QVERIFY(!m_pShell->Messages().isEmpty());
-        QCOMPARE(m_pShell->Messages().first(), "Assembling " + strPath + "...");
+        QCOMPARE(m_pShell->Messages().first(), "Assembling " + QDir::toNativeSeparators(strPath) + "...");
         QVERIFY(QFileInfo::exists(m_pShell->File(QStringLiteral("prog.obj"))));
     }
 

@@ -28,6 +28,7 @@
 #include <QSplitterHandle>
 #include <QStandardPaths>
 #include <QStatusTipEvent>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -291,9 +292,11 @@ private:
         case ID_TRANSLATE_CONVERT_BASE16:
         case ID_TRANSLATE_ASSEMBLE:
         {
-            const QString strFirst = nID == ID_TRANSLATE_ASSEMBLE ? "Assembling " + strPath + "..."
-                                     : nID == ID_TRANSLATE_CONVERT_BASE2 ? "Converting " + strPath + " from base 2..."
-                                                                         : "Converting " + strPath + " from base 16...";
+            // The path as the system writes it (C:\work\prog.asm on Windows).
+            const QString strShown = QDir::toNativeSeparators(strPath);
+            const QString strFirst = nID == ID_TRANSLATE_ASSEMBLE ? "Assembling " + strShown + "..."
+                                     : nID == ID_TRANSLATE_CONVERT_BASE2 ? "Converting " + strShown + " from base 2..."
+                                                                         : "Converting " + strShown + " from base 16...";
             QVERIFY(!m_pShell->Messages().isEmpty());
             QCOMPARE(m_pShell->Messages().first(), strFirst);
             break;
@@ -1132,6 +1135,9 @@ private slots:
 
     void fileDialogShowsNothingOfEarlierRuns()
     {
+#ifdef _WIN32
+        QSKIP("Windows shows the system's file dialog, not Qt's");
+#endif
         // What Qt's dialog leaves in its own settings file when nothing stops it.
         const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY(QDir().mkpath(strConfig));
