@@ -10,7 +10,8 @@
 //   - "Quorvel: Assemble" from the command palette, which saves the file
 //     first and writes the five outputs beside it, the same bytes as the
 //     command line's, its progress lines in the "Quorvel" output channel;
-//     F7 writes them again;
+//     F7 writes them again, and an output that cannot be written gets the
+//     window's box text;
 //   - quorvel.serverPath set in the user's settings to another quorvel-cli
 //     (a script that notes each start): the server restarts on it with no
 //     reload, the Problems panel is filled again, and F7 runs it.
@@ -87,6 +88,18 @@ function cliMessages(verb, file) {
         .sort();
 }
 
+// Types TEXT into the open quick input and takes its first row once that
+// row shows TEXT (the list fills in after the typing).
+async function pick(page, text) {
+    await page.waitForSelector('.quick-input-widget .quick-input-box input', { state: 'visible' });
+    await page.keyboard.type(text);
+    await page.waitForFunction((wanted) => {
+        const row = document.querySelector('.quick-input-widget .monaco-list-row');
+        return row && row.textContent.includes(wanted);
+    }, text, { timeout: 20000 });
+    await page.keyboard.press('Enter');
+}
+
 // Opens NAME with Quick Open, or goes to its tab where it is open.
 async function openFile(page, name) {
     const tab = page.locator(`.tab[aria-label*="${name}"]`);
@@ -96,20 +109,14 @@ async function openFile(page, name) {
         return;
     }
     await page.keyboard.press('Control+P');
-    await page.waitForSelector('.quick-input-widget .quick-input-box input', { state: 'visible' });
-    await page.keyboard.type(name);
-    await page.waitForTimeout(800);
-    await page.keyboard.press('Enter');
+    await pick(page, name);
     await page.waitForSelector(`.tab[aria-label*="${name}"]`, { timeout: 20000 });
     await page.waitForTimeout(500);
 }
 
 async function runCommand(page, title) {
     await page.keyboard.press('Control+Shift+P');
-    await page.waitForSelector('.quick-input-widget .quick-input-box input', { state: 'visible' });
-    await page.keyboard.type(title);
-    await page.waitForTimeout(800);
-    await page.keyboard.press('Enter');
+    await pick(page, title);
     await page.waitForTimeout(500);
 }
 
@@ -294,6 +301,20 @@ async function main() {
         await page.screenshot({ path: path.join(work, 'assemble.png') });
         await page.click('.monaco-editor .view-lines');
         await checkAssemble(page, 'F7', () => page.keyboard.press('F7'));
+
+        // An output that cannot be written: the window's box text.
+        const blocked = path.join(project, 'labels.obj');
+        fs.rmSync(blocked, { force: true });
+        fs.mkdirSync(blocked);
+        await page.keyboard.press('F7');
+        await page.waitForFunction(() => [...document.querySelectorAll('.monaco-dialog-box')]
+            .some((box) => box.textContent.includes('Unexpected error writing output file')), null, { timeout: 15000 })
+            .catch(() => not('an output that cannot be written shows no "Unexpected error writing output file" box'));
+        seen.box = await page.$$eval('.monaco-dialog-box', (boxes) => boxes.map((box) => box.textContent).join(' | '));
+        await page.screenshot({ path: path.join(work, 'box.png') });
+        await page.keyboard.press('Escape');
+        fs.rmdirSync(blocked);
+        await page.waitForTimeout(300);
 
         // Another quorvel-cli typed into the Settings editor: used at once.
         await page.keyboard.press('Control+Comma');

@@ -21,8 +21,8 @@ vsix=${1:-$(ls "$here"/../quorvel-lc3-linux-x64-*.vsix 2>/dev/null | head -n 1)}
 work=${2:-$(mktemp -d)}
 [[ -n $vsix && -f $vsix ]] || { echo "run.sh: no package to try (editors/vscode/package-platforms.sh builds it)" >&2; exit 1; }
 vsix=$(realpath "$vsix")
-for program in node npm chromium rg curl; do
-  command -v $program >/dev/null || { echo "run.sh: $program not found (Debian: nodejs, npm, chromium, ripgrep, curl): VS Code is not tried"; exit 77; }
+for program in node npm chromium rg; do
+  command -v $program >/dev/null || { echo "run.sh: $program not found (Debian: nodejs, npm, chromium, ripgrep): VS Code is not tried"; exit 77; }
 done
 version=$(node -p 'require(process.argv[1]).devDependencies["code-server"]' "$here/package.json")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/vscode-test/$version
@@ -106,7 +106,8 @@ pid=$!
 set +m
 trap 'kill -- -$pid 2>/dev/null || true' EXIT
 for _ in $(seq 150); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/healthz" && break
+  node -e 'require("http").get(process.argv[1], (r) => process.exit(r.statusCode === 200 ? 0 : 1))
+             .on("error", () => process.exit(1))' "http://127.0.0.1:$port/healthz" && break
   sleep 0.2
 done
 NODE_PATH=$cache/node_modules node "$here/drive.js" "http://127.0.0.1:$port/?folder=$work/project" "$work" \
