@@ -19,6 +19,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 vsix=${1:-$(ls "$here"/../quorvel-lc3-linux-x64-*.vsix 2>/dev/null | head -n 1)}
 work=${2:-$(mktemp -d)}
+mkdir -p "$work"
 [[ -n $vsix && -f $vsix ]] || { echo "run.sh: no package to try (editors/vscode/package-platforms.sh builds it)" >&2; exit 1; }
 vsix=$(realpath "$vsix")
 for program in node npm chromium rg; do
@@ -29,20 +30,31 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/vscode-test/$version
 gyp=$(dirname "$(readlink -f "$(command -v npm)")")/../node_modules/node-gyp/bin/node-gyp.js
 nodedir=$(dirname "$(dirname "$(readlink -f "$(command -v node)")")")
 
-install() {
+log=$work/install.log
+# npm in a folder; a failure to reach the registry returns 2, any other 1.
+npm_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && npm "$@" --ignore-scripts --no-audit --no-fund --loglevel=error >>"$log" 2>&1) && return 0
+  grep -qE 'ENOTFOUND|EAI_AGAIN|ETIMEDOUT|ECONNREFUSED|ECONNRESET|ENETUNREACH|ENOTCACHED' "$log" && return 2
+  return 1
+}
+install_code_server() {
+  : >"$log"
   rm -rf "$cache"
   mkdir -p "$cache"
   cp "$here/package.json" "$here/package-lock.json" "$cache/"
-  (cd "$cache" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) || return 2
-  # VS Code's own modules, from the shrinkwrap file it ships.
+  npm_in "$cache" ci || return
+  # VS Code's own modules, as the shrinkwrap file it ships pins them (npm
+  # ci refuses it: it lacks one module, which npm install resolves).
   local vscode=$cache/node_modules/code-server/lib/vscode
-  (cd "$vscode" && npm ci --omit=dev --ignore-scripts --no-audit --no-fund --loglevel=error) || return 2
+  npm_in "$vscode" install --omit=dev || return
   local module
   for module in @parcel/watcher @vscode/deviceid @vscode/spdlog native-watchdog node-pty; do
-    (cd "$vscode/node_modules/$module" && node "$gyp" rebuild --nodedir="$nodedir" >"$cache/gyp.log" 2>&1) || return 1
+    (cd "$vscode/node_modules/$module" && node "$gyp" rebuild --nodedir="$nodedir" >>"$log" 2>&1) || return 1
   done
   (cd "$cache/node_modules/argon2" && node "$gyp" rebuild --nodedir="$nodedir" --module_name=argon2 \
-     --module_path=lib/binding/napi-v3 --napi_build_version=3 >"$cache/gyp.log" 2>&1 &&
+     --module_path=lib/binding/napi-v3 --napi_build_version=3 >>"$log" 2>&1 &&
    mkdir -p lib/binding/napi-v3 && cp build/lib/binding/napi-v3/argon2.node lib/binding/napi-v3/) || return 1
   # What the skipped install script does: the asar stand-in, the command
   # scripts, and the ripgrep binary it would have downloaded.
@@ -55,14 +67,14 @@ install() {
 }
 if [[ ! -f $cache/ready ]]; then
   status=0
-  install || status=$?
+  install_code_server || status=$?
   if [[ $status -eq 2 ]]; then
     rm -rf "$cache"
     echo "run.sh: code-server $version could not be installed from npm (no network?): VS Code is not tried"
     exit 77
   elif [[ $status -ne 0 ]]; then
-    echo "run.sh: a native module of code-server did not build:" >&2
-    tail -n 30 "$cache/gyp.log" >&2
+    echo "run.sh: code-server $version did not install:" >&2
+    tail -n 30 "$log" >&2
     rm -rf "$cache"
     exit 1
   fi
