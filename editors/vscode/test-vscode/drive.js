@@ -248,8 +248,10 @@ async function main() {
         // Outline, F12 and completion on a source with labels.
         await openFile(page, 'labels.asm');
         await runCommand(page, 'Explorer: Focus on Outline View');
-        await page.waitForSelector('.outline-pane .monaco-list-row', { timeout: 15000 }).catch(() => not('no outline'));
-        await page.waitForTimeout(500);
+        await page.waitForFunction(() => {
+            const rows = [...document.querySelectorAll('.outline-pane .monaco-list-row')].map((row) => row.textContent);
+            return ['LOOP', 'COUNT'].every((label) => rows.some((row) => row.startsWith(label)));
+        }, null, { timeout: 15000 }).catch(() => {});
         seen.outline = await page.$$eval('.outline-pane .monaco-list-row', (rows) => rows.map((row) => row.textContent));
         await page.screenshot({ path: path.join(work, 'outline.png') });
         for (const label of ['LOOP', 'COUNT']) {
@@ -269,8 +271,8 @@ async function main() {
         await page.keyboard.press('Enter');
         await page.keyboard.type('BRp LO');
         await page.keyboard.press('Control+Space');
-        await page.waitForSelector('.suggest-widget .monaco-list-row', { timeout: 10000 }).catch(() => not('no completion'));
-        await page.waitForTimeout(500);
+        await page.waitForFunction(() => [...document.querySelectorAll('.suggest-widget .monaco-list-row')]
+            .some((row) => /^LOOP\b/.test(row.getAttribute('aria-label') || '')), null, { timeout: 15000 }).catch(() => {});
         seen.completion = await page.$$eval('.suggest-widget .monaco-list-row', (rows) => rows.map((row) => row.getAttribute('aria-label')));
         if (!seen.completion.some((item) => /^LOOP\b/.test(item)))
             not('completion of "LO" lacks LOOP');
