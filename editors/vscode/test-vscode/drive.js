@@ -11,7 +11,7 @@
 //     first and writes the five outputs beside it, the same bytes as the
 //     command line's, its progress lines in the "Quorvel" output channel;
 //     F7 writes them again, and an output that cannot be written gets the
-//     window's box text;
+//     window's box text; F5 and F6 convert rows files of each base;
 //   - quorvel.serverPath set in the user's settings to another quorvel-cli
 //     (a script that notes each start): the server restarts on it with no
 //     reload, the Problems panel is filled again, and F7 runs it.
@@ -62,6 +62,8 @@ const FILES = {
         '        .END',
     ],
     'rows.bin': ['0011000000000000', '0101', '1111000000100101x'],
+    'words.bin': ['0011000000000000', '0101001001100000', '1111000000100101'],
+    'words.hex': ['3000', '5260', 'F025'],
 };
 
 // quorvel-cli VERB FILE's standard output, as lines; it exits 1 on errors.
@@ -317,6 +319,30 @@ async function main() {
         await page.keyboard.press('Escape');
         fs.rmdirSync(blocked);
         await page.waitForTimeout(300);
+
+        // F5 and F6 on rows files: the object file beside each, and the
+        // converter's lines in the channel.
+        for (const [name, key, verb] of [['words.bin', 'F5', 'convert2'], ['words.hex', 'F6', 'convert16']]) {
+            const rows = path.join(project, name);
+            const obj = rows.replace(/\.\w+$/, '.obj');
+            fs.rmSync(obj, { force: true });
+            await openFile(page, name);
+            await page.click('.monaco-editor .view-lines');
+            await page.keyboard.press(key);
+            if ((await waitForFiles(page, [obj])).length > 0) {
+                not(`${key} on ${name} wrote no ${path.basename(obj)}`);
+                continue;
+            }
+            await page.waitForTimeout(500);
+            const copy = path.join(work, 'expected', name);
+            fs.copyFileSync(rows, copy);
+            const expected = cliLines(verb, copy).map((line) => line.split(copy).join(rows));
+            seen[`channel ${name}`] = await channelLines(page);
+            if (JSON.stringify(seen[`channel ${name}`]) !== JSON.stringify(expected))
+                not(`${key} on ${name}: the channel shows ${JSON.stringify(seen[`channel ${name}`])}; quorvel-cli prints ${JSON.stringify(expected)}`);
+            if (!fs.readFileSync(obj).equals(fs.readFileSync(copy.replace(/\.\w+$/, '.obj'))))
+                not(`${key} on ${name}: ${path.basename(obj)} differs from quorvel-cli's`);
+        }
 
         // Another quorvel-cli typed into the Settings editor: used at once.
         await page.keyboard.press('Control+Comma');
