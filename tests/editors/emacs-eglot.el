@@ -51,7 +51,7 @@
   (condition-case error
       (if (not (fboundp 'eglot-ensure))
           "skip: eglot is not installed (Emacs 29 has it; the eglot package before)"
-        (quorvel-test-file "emacs-errors.asm" 'lc3-mode "assemble")
+        (quorvel-test-file "errors.asm" 'lc3-mode "assemble")
         (let ((server (eglot-current-server)))
           (if (null server)
               (quorvel-test-fail "no eglot server for the source")
@@ -64,8 +64,8 @@
               (unless (and (equal (plist-get contents :kind) "plaintext")
                            (not (string-match-p "[`*]" (plist-get contents :value))))
                 (quorvel-test-fail (format "hover: %S" contents))))))
-        (quorvel-test-file "emacs-rows.bin" 'lc3-bin-mode "convert2")
-        (quorvel-test-file "emacs-rows.hex" 'lc3-hex-mode "convert16")
+        (quorvel-test-file "rows.bin" 'lc3-bin-mode "convert2")
+        (quorvel-test-file "rows.hex" 'lc3-hex-mode "convert16")
         (if quorvel-test-failures
             (concat "fail: " (mapconcat #'identity (nreverse quorvel-test-failures) "\n"))
           "ok"))

@@ -177,7 +177,7 @@ local function run()
     fail('quorvel-0.8.lua: ' .. syntax_error)
   end
 
-  local source = work .. '/nvim-errors.asm'
+  local source = work .. '/errors.asm'
   vim.cmd('edit ' .. vim.fn.fnameescape(source))
   local bufnr = vim.api.nvim_get_current_buf()
   if vim.bo[bufnr].filetype ~= 'lc3' then
@@ -193,7 +193,7 @@ local function run()
   local client = select(2, next(vim.lsp.buf_get_clients(bufnr)))
 
   -- Rows files attach to the same server and get the converter's messages.
-  for _, rows in ipairs({ { 'nvim-rows.bin', 'lc3bin', 'convert2' }, { 'nvim-rows.hex', 'lc3hex', 'convert16' } }) do
+  for _, rows in ipairs({ { 'rows.bin', 'lc3bin', 'convert2' }, { 'rows.hex', 'lc3hex', 'convert16' } }) do
     local path = work .. '/' .. rows[1]
     vim.cmd('edit ' .. vim.fn.fnameescape(path))
     local rows_buf = vim.api.nvim_get_current_buf()
@@ -208,7 +208,7 @@ local function run()
   expect_definition(bufnr, '^%s+BRp%s+LOOP', 'LOOP', '^LOOP%s')
 
   -- The edited text replaces the buffer's lines; the client sends the change.
-  local edited = work .. '/nvim-pass2.asm'
+  local edited = work .. '/pass2.asm'
   vim.api.nvim_buf_set_lines(bufnr, 0, -1, false, read_lines(edited))
   expect_diagnostics(bufnr, edited, 'second pass after an edit')
   expect_definition(bufnr, '^%s+LEA%s+R1, TABLE', 'TABLE', '^TABLE%s')
