@@ -322,6 +322,39 @@ private slots:
         QVERIFY(m_pShell->Frame().isVisible());
     }
 
+    // Once another program has deleted the file (or put a folder in its
+    // place), the editor holds the only copy of the text: leaving it asks.
+    void textOfAFileGoneFromDiskIsAskedAbout_data()
+    {
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<bool>("bFolder");
+        QTest::newRow("New, deleted") << ID_FILE_NEW << false;
+        QTest::newRow("Open, deleted") << ID_FILE_OPEN << false;
+        QTest::newRow("Exit, deleted") << ID_APP_EXIT << false;
+        QTest::newRow("Exit, a folder now") << ID_APP_EXIT << true;
+    }
+    void textOfAFileGoneFromDiskIsAskedAbout()
+    {
+        QFETCH(ECommandId, nID);
+        QFETCH(bool, bFolder);
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        QVERIFY(QFile::remove(strPath));
+        if (bFolder)
+            QVERIFY(QDir().mkdir(strPath));
+        m_pShell->Doc().CheckFileChangedOnDisk();
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        Run(nID);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 2);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[1].strText, QStringLiteral("Save changes to prog.asm?"));
+        QCOMPARE(Text(), kProgram);
+        QVERIFY(m_pShell->Frame().isVisible());
+        if (bFolder)
+            QVERIFY(QDir().rmdir(strPath));
+    }
+
     void noAtTheSaveChangesPromptDiscardsTheChanges_data()
     {
         QTest::addColumn<ECommandId>("nID");
