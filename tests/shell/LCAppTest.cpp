@@ -209,6 +209,12 @@ private slots:
                                                << QString() << false;
         QTest::newRow("-P is no switch on POSIX") << false << QList<QByteArray>({"-P", "prog.asm"}) << open
                                                   << QByteArray("prog.asm") << QString() << false;
+        QTest::newRow("-- before a name that starts with -")
+            << false << QList<QByteArray>({"--", "-x.asm"}) << open << QByteArray("-x.asm") << QString() << false;
+        QTest::newRow("-p, --, a name that starts with -")
+            << false << QList<QByteArray>({"-p", "--", "-x.asm"}) << print << QByteArray("-x.asm") << QString() << false;
+        QTest::newRow("-- before /p on Windows")
+            << true << QList<QByteArray>({"--", "/p"}) << open << QByteArray("/p") << QString() << false;
     }
     void commandLineSwitchesAsEachSystemWritesThem()
     {
