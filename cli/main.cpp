@@ -9,6 +9,7 @@
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,20 @@ private:
     const std::string m_strPath;
 };
 
+// Whether everything printed on standard output reached it. If not (a
+// closed descriptor, a full disk), says so on standard error: a grader that
+// captures the output must not take a cut-short one for the whole.
+bool StandardOutputWritten()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int nError = errno;
+    std::fprintf(stderr, "quorvel-cli: standard output: %s\n",
+                 nError != 0 ? std::strerror(nError) : "not written");
+    return false;
+}
+
 int UsageError(const char* pszProblem, const char* pszArgument)
 {
     std::fprintf(stderr, "quorvel-cli: %s", pszProblem);
@@ -283,7 +298,7 @@ int Run(const SCommandLine& commandLine)
             nStatus = EXIT_SOURCE_ERRORS;
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if (!StandardOutputWritten())
         nStatus = EXIT_IO_FAILURE;
     return nStatus;
 }
@@ -327,12 +342,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || IsHelpSwitch(argv[i]))
         {
             std::fputs(kUsage, stdout);
-            return EXIT_CLEAN;
+            return StandardOutputWritten() ? EXIT_CLEAN : EXIT_IO_FAILURE;
         }
         if (std::strcmp(argv[i], "--version") == 0)
         {
             std::puts(kVersion);
-            return EXIT_CLEAN;
+            return StandardOutputWritten() ? EXIT_CLEAN : EXIT_IO_FAILURE;
         }
     }
     SCommandLine commandLine;

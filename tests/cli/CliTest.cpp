@@ -275,4 +275,31 @@ TEST(CliOptions, UsageErrorsExitSixtyFourAndTranslateNothing)
         EXPECT_FALSE(FileExists(dir.File("hello.obj")));
     }
 }
+// Standard output full or closed: whatever was to be printed, the status is
+// 2 and standard error says why, so that a cut-short output is never taken
+// for the whole.
+TEST(CliOptions, UnwritableStandardOutputExitsTwoAndSaysSo)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("hello.asm"), kHello);
+    const std::string strSource = Quote(dir.File("hello.asm"));
+    const std::string strErr = dir.File("stderr");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--help", ">/dev/full"},
+        {"--version", ">/dev/full"},
+        {"assemble " + strSource, ">/dev/full"},
+        {"--help", ">&-"},
+        {"assemble " + strSource, ">&-"},
+    };
+    for (const auto& [strArguments, strRedirection] : cases)
+    {
+        SCOPED_TRACE(strArguments + " " + strRedirection);
+        std::string strIgnored;
+        const int nExit = RunCommand(Quote(QUORVEL_CLI) + " " + strArguments + " </dev/null 2>" + Quote(strErr) + " " +
+                                         strRedirection,
+                                     strIgnored);
+        EXPECT_EQ(nExit, 2);
+        EXPECT_EQ(ReadFileBytes(strErr).rfind("quorvel-cli: standard output: ", 0), 0u) << ReadFileBytes(strErr);
+    }
+}
 } // namespace
