@@ -392,7 +392,9 @@ void CEditView::ScrollCaret()
     // The caret alone, at the end of a selection, can come into view with
     // the selected text still off to the left: the selection comes into
     // view too, from its start, as far as it fits. A selection wider than
-    // the view shows its start, and the caret stays where it is.
+    // the view shows its start, and the caret moves to that start, the
+    // same text still selected: a caret left off the right edge would be
+    // typed at unseen.
     const long nStart = SendScintilla(SCI_GETSELECTIONSTART);
     const long nEnd = SendScintilla(SCI_GETSELECTIONEND);
     const auto x = [this](long nPosition) {
@@ -406,9 +408,17 @@ void CEditView::ScrollCaret()
     const long nTextWidth = viewport()->width() - nTextLeft;
     const long nStartX = x(nStart);
     if (x(nEnd) - nStartX <= nTextWidth)
+    {
         SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(nEnd), nStart);
-    else if (nStartX < nTextLeft || nStartX >= nTextLeft + nTextWidth)
-        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, nOffset + nStartX - nTextLeft)));
+        return;
+    }
+    // The anchor at the end, the caret at the start; that scrolls, by the
+    // editor's own rule, only as far as the caret needs.
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nEnd), nStart);
+    const long nShownStartX = x(nStart);
+    if (nShownStartX < nTextLeft || nShownStartX >= nTextLeft + nTextWidth)
+        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(
+                                          std::max(0L, SendScintilla(SCI_GETXOFFSET) + nShownStartX - nTextLeft)));
 }
 
 int CEditView::GetClientHeight() const

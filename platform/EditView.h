@@ -49,7 +49,9 @@ public:
     void SetSel(long nStart, long nEnd);
     // Removes the selection, leaving the caret where it is.
     void RemoveSel();
-    // Scrolls the caret into view, and the selection as far as it fits.
+    // Scrolls the caret into view, and the selection as far as it fits; a
+    // selection wider than the view shows its start, and the caret goes
+    // there, so that it is always in view.
     void ScrollCaret();
 
     // Height of the text area and of one line, in pixels.

@@ -291,21 +291,37 @@ private slots:
     }
 
     // The caret goes to the end of the selection; when the line is wider
-    // than the view, its start is what is shown.
-    void lineLongerThanTheViewShowsItsStart()
+    // than the view, its start is what is shown, and the caret goes there,
+    // where it is seen: typing must never go to a place off the screen.
+    void lineLongerThanTheViewShowsItsStartWithTheCaret()
     {
         const QByteArray longLine = "        ADD R0, R0, #99 ; " + QByteArray(400, 'x');
-        OpenWithMessages("L1\n" + longLine + "\nL3\n", {2});
+        const QByteArray shortLine = "        ADD R0, R0, #99";
+        OpenWithMessages("L1\n" + longLine + "\n" + shortLine + "\n", {2, 3});
         CVIRuviView& edit = m_pShell->Edit();
-        m_pShell->DoubleClickMessage(1);
-        QCOMPARE(Selected(), longLine);
+        const auto caretX = [&] {
+            return edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                      edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        };
         const long nStart = edit.LineIndex(1);
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart + longLine.size());
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
-        // Also when the view was scrolled to the right before.
-        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        for (const unsigned long nOffsetBefore : {0UL, 900UL, 5000UL})
+        {
+            edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, nOffsetBefore);
+            m_pShell->DoubleClickMessage(1);
+            QCOMPARE(Selected(), longLine);
+            QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart);
+            QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+            QVERIFY(caretX() >= 0 && caretX() < edit.viewport()->width());
+        }
+        // A line that fits keeps the caret at its end, in view.
+        m_pShell->DoubleClickMessage(2);
+        QCOMPARE(Selected(), shortLine);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), edit.LineIndex(2) + shortLine.size());
+        QVERIFY(caretX() >= 0 && caretX() < edit.viewport()->width());
+        // Typing replaces the selected line, where the user sees it.
         m_pShell->DoubleClickMessage(1);
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+        m_pShell->Type(QStringLiteral("L2"));
+        QCOMPARE(edit.GetTextBytes(), QByteArray("L1\nL2\n") + shortLine + "\n");
     }
 
     void editorHasTheKeysAfterwards()
