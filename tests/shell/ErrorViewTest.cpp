@@ -261,6 +261,35 @@ private slots:
         QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 100);
     }
 
+    // A control character of a binary file opened by mistake shows by its
+    // name in a box, as the editor shows it, not as a missing glyph.
+    void controlCharacterShowsAsItsNamedBox()
+    {
+        Assemble("\x7f" "ELF\x02\x01\x01\n");
+        const int nRow = RowStartingWith(QStringLiteral("Line 1: "));
+        QVERIFY(nRow > 0);
+        QListView& list = m_pShell->Errors().MessageList();
+        const QString strText = list.model()->index(nRow, 0).data().toString();
+        QVERIFY(strText.contains(QStringLiteral("\x7f" "ELF\x02\x01\x01")));
+        // The same message with plain letters in the characters' places.
+        QString strPlain = strText;
+        for (QChar& c : strPlain)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char('o');
+        m_pShell->Errors().AddMessage(0, strPlain.toStdString());
+        m_pShell->Errors().FlushMessages();
+        list.clearSelection();
+        const auto inkOf = [&](int nIndex) {
+            const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
+            int nInk = 0;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+            return nInk;
+        };
+        QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 200);
+    }
+
     void bytesThatAreNotUtf8AreOneCharacterEach_data()
     {
         QTest::addColumn<QByteArray>("bytes");
