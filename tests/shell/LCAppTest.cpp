@@ -157,6 +157,26 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
+    // A line break or another control character in a file's name is
+    // spelled as its hex digits in the title and in every box, where it
+    // would break the line or draw as a missing glyph.
+    void controlCharacterOfANameIsSpelledInTheTitleAndTheBoxes()
+    {
+        const QByteArray path = QFile::encodeName(m_pShell->m_Folder.path()) + "/two\nlines\x01.asm";
+        FILE* pFile = std::fopen(path.constData(), "wb");
+        if (pFile == nullptr)
+            QSKIP("this system takes no control character in a file name");
+        std::fwrite(kProgram.constData(), 1, size_t(kProgram.size()), pFile);
+        std::fclose(pFile);
+        QVERIFY(m_pShell->StartNative({path}));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - two[x0A]lines[x01].asm"));
+        m_pShell->Type(QStringLiteral("x"));
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        Run(ID_FILE_NEW);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Save changes to two[x0A]lines[x01].asm?"));
+    }
+
     void commandLineKeepsTheArgumentsBytes_data()
     {
         QTest::addColumn<QList<QByteArray>>("arguments");
