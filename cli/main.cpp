@@ -281,6 +281,9 @@ int ParseCommandLine(int argc, char** argv, SCommandLine& commandLine)
 int Run(const SCommandLine& commandLine)
 {
     const SCommand& command = *commandLine.pCommand;
+    // Each folder is looked at once for left-over temporary files, however
+    // many sources it holds.
+    CFolderListings listings;
     int nStatus = EXIT_CLEAN;
     for (const char* pszFile : commandLine.files)
     {
