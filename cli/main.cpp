@@ -15,6 +15,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -307,6 +311,26 @@ int Run(const SCommandLine& commandLine)
 }
 
 #ifndef _WIN32
+// Puts /dev/null in the place of any of standard input, output and error
+// that the program was started without, so that no source or output file
+// takes the number and receives what is meant for the terminal. Output
+// and error are opened for reading only: writing to them still fails, as
+// it did on the closed descriptor, and that failure is reported.
+void OpenClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int nNull = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+        if (nNull >= 0 && nNull != fd)
+        {
+            ::dup2(nNull, fd);
+            ::close(nNull);
+        }
+    }
+}
+
 // A stop asked for by a signal removes the temporary files of the outputs
 // being written, then ends the program as the signal would have.
 void RemoveTemporariesAndStop(int nSignal)
@@ -338,6 +362,9 @@ void HandleSignals()
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
+    OpenClosedStandardDescriptors();
+#endif
     TakeArgumentsAsUtf8(argc, argv);
     // --help and --version win wherever they stand before "--".
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)

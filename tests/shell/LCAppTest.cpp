@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -249,6 +250,39 @@ private slots:
         QCOMPARE(info.fileName, fileName);
         QCOMPARE(info.strPrinterName, strPrinterName);
         QCOMPARE(!info.strUsageError.isEmpty(), bUsageError);
+    }
+
+    // Started with standard input, output and error closed, the program
+    // fills their numbers with /dev/null before it opens anything: else the
+    // display's connection or a file being saved takes number 2, and the
+    // toolkit's warnings are written into it (a print without a printer
+    // then hangs the program).
+    void closedStandardDescriptorsAreFilledBeforeAnythingIsOpened()
+    {
+#ifndef QUORVEL_PROGRAM
+        QSKIP("runs the program only where it is built for this system");
+#else
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd/2")))
+            QSKIP("needs /proc to see the program's descriptors");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_pShell->m_Folder.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" <&- >&- 2>&-"),
+                                             QStringLiteral(QUORVEL_PROGRAM)});
+        QVERIFY(program.waitForStarted());
+        const QString strFolder = QStringLiteral("/proc/%1/fd/").arg(program.processId());
+        // Until the program's event loop runs: its window's toolkit has
+        // opened its own descriptors by then.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(strFolder).entryList(QDir::System).size() > 6, 10000);
+        QTest::qWait(300);
+        QStringList targets;
+        for (int fd = 0; fd <= 2; ++fd)
+            targets << QFileInfo(strFolder + QString::number(fd)).symLinkTarget();
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(targets, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
+#endif
     }
 
     void deviceOnTheCommandLineEndsStartUpAtOnce()
