@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "shell/Recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -405,6 +406,10 @@ private slots:
         m_pShell->Doc().CheckFileChangedOnDisk();
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
         QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+        // Kept for a crash or a logout as well, unedited as it is.
+        CRecoveryKeeper& recovery = *m_pShell->m_pApp->Recovery();
+        QTRY_VERIFY(!recovery.KeptFile().isEmpty());
+        QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(recovery.KeptFile(), m_pShell->Doc().GetNativePath()), kProgram);
         m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
         Run(nID);
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 2);
