@@ -390,7 +390,9 @@ void CDocument::CheckFileChangedOnDisk()
     // says what happened, once, and Save asks for a name then. The text is
     // now nowhere but in the editor, so it counts as unsaved: New, Open,
     // Exit and the translate commands ask to save it instead of losing it.
-    const bool bGone = !info && (nError == ENOENT || nError == ENOTDIR);
+    // A device, FIFO or socket in its place is no file to load either: the
+    // file was deleted or moved for it.
+    const bool bGone = (!info && (nError == ENOENT || nError == ENOTDIR)) || (info && info->eKind == ENativeKind::special);
     const bool bFolder = info && info->eKind == ENativeKind::folder;
     if (bGone || bFolder)
     {

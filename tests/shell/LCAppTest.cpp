@@ -388,21 +388,25 @@ private slots:
     void textOfAFileGoneFromDiskIsAskedAbout_data()
     {
         QTest::addColumn<ECommandId>("nID");
-        QTest::addColumn<bool>("bFolder");
-        QTest::newRow("New, deleted") << ID_FILE_NEW << false;
-        QTest::newRow("Open, deleted") << ID_FILE_OPEN << false;
-        QTest::newRow("Exit, deleted") << ID_APP_EXIT << false;
-        QTest::newRow("Exit, a folder now") << ID_APP_EXIT << true;
+        QTest::addColumn<QString>("strInItsPlace");
+        QTest::newRow("New, deleted") << ID_FILE_NEW << QString();
+        QTest::newRow("Open, deleted") << ID_FILE_OPEN << QString();
+        QTest::newRow("Exit, deleted") << ID_APP_EXIT << QString();
+        QTest::newRow("Exit, a folder now") << ID_APP_EXIT << QStringLiteral("folder");
+        QTest::newRow("Exit, a FIFO now") << ID_APP_EXIT << QStringLiteral("FIFO");
     }
     void textOfAFileGoneFromDiskIsAskedAbout()
     {
         QFETCH(ECommandId, nID);
-        QFETCH(bool, bFolder);
+        QFETCH(QString, strInItsPlace);
+        const bool bFolder = strInItsPlace == QStringLiteral("folder");
         const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
         QVERIFY(m_pShell->Start({strPath}));
         QVERIFY(QFile::remove(strPath));
         if (bFolder)
             QVERIFY(QDir().mkdir(strPath));
+        if (strInItsPlace == QStringLiteral("FIFO") && QProcess::execute(QStringLiteral("mkfifo"), {strPath}) != 0)
+            QSKIP("mkfifo cannot make a FIFO here");
         m_pShell->Doc().CheckFileChangedOnDisk();
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
         QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
