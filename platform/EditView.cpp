@@ -63,6 +63,11 @@ CEditView::CEditView(QWidget* pParent)
         nEvents |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
     SendScintilla(SCI_SETMODEVENTMASK, nEvents);
     setUtf8(true);
+    // A byte-order mark, which some editors put at the start of a file,
+    // takes no room of its own: it shows by name in a box, as a control
+    // character does, so that the word it stands in front of is seen to
+    // differ ("found '.ORIG'" would say nothing).
+    SendScintilla(SCI_SETREPRESENTATION, kByteOrderMark, kByteOrderMarkName);
     setEolMode(EolUnix);
     // Lines never wrap: both scroll bars, as in a plain text control.
     setWrapMode(WrapNone);

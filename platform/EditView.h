@@ -18,6 +18,11 @@ class CEditView : public QsciScintilla
 public:
     explicit CEditView(QWidget* pParent = nullptr);
 
+    // The byte-order mark (U+FEFF in UTF-8) and the name its box shows, in
+    // the editor and in the message list.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    static constexpr char kByteOrderMarkName[] = "BOM";
+
     QByteArray GetTextBytes() const;
     // Replaces the text, empties the undo history and takes the file's
     // line-end style for typed line breaks (CR LF when the first line end is

@@ -261,20 +261,37 @@ private slots:
         QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 100);
     }
 
-    // A control character of a binary file opened by mistake shows by its
-    // name in a box, as the editor shows it, not as a missing glyph.
-    void controlCharacterShowsAsItsNamedBox()
+    // A control character of a binary file opened by mistake, or the
+    // byte-order mark some editors write first, shows by its name in a box,
+    // as the editor shows it, not as a missing glyph or as nothing at all
+    // ("found '.ORIG'" where .ORIG was expected).
+    void characterWithoutAGlyphShowsAsItsNamedBox_data()
     {
-        Assemble("\x7f" "ELF\x02\x01\x01\n");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("strQuoted");
+        QTest::newRow("control characters") << QByteArray("\x7f" "ELF\x02\x01\x01\n")
+                                            << QStringLiteral("\x7f" "ELF\x02\x01\x01");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF.ORIG x3000\nHALT\n.END\n")
+                                         << QStringLiteral("'\uFEFF.ORIG'");
+    }
+    void characterWithoutAGlyphShowsAsItsNamedBox()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, strQuoted);
+        Assemble(source);
         const int nRow = RowStartingWith(QStringLiteral("Line 1: "));
         QVERIFY(nRow > 0);
         QListView& list = m_pShell->Errors().MessageList();
         const QString strText = list.model()->index(nRow, 0).data().toString();
-        QVERIFY(strText.contains(QStringLiteral("\x7f" "ELF\x02\x01\x01")));
+        QVERIFY2(strText.contains(strQuoted), qPrintable(strText));
+        // The editor names the mark in its box as the list does.
+        char szName[8] = {};
+        m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION, CEditView::kByteOrderMark, szName);
+        QCOMPARE(QByteArray(szName), QByteArray(CEditView::kByteOrderMarkName));
         // The same message with plain letters in the characters' places.
         QString strPlain = strText;
         for (QChar& c : strPlain)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFEFF)
                 c = QLatin1Char('o');
         m_pShell->Errors().AddMessage(0, strPlain.toStdString());
         m_pShell->Errors().FlushMessages();
