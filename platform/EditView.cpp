@@ -18,6 +18,18 @@
 
 namespace
 {
+struct SInvisibleCharacter
+{
+    char16_t cCode;
+    const char* pszName;
+};
+
+// Unicode's short names for them.
+const SInvisibleCharacter kInvisibleCharacters[] = {
+    {u'\u00A0', "NBSP"}, {u'\u00AD', "SHY"},  {u'\u200B', "ZWSP"}, {u'\u200C', "ZWNJ"},
+    {u'\u200D', "ZWJ"},  {u'\u200E', "LRM"},  {u'\u200F', "RLM"},  {u'\u2028', "LSEP"},
+    {u'\u2029', "PSEP"}, {u'\u202F', "NNBSP"}, {u'\u2060', "WJ"},   {u'\uFEFF', "BOM"},
+};
 // QScintilla's own accessible counts the characters from the start of the
 // text to the caret on every edit and every repaint, which makes typing in
 // a large file slow. While no assistive technology listens, the editor gets
@@ -63,11 +75,10 @@ CEditView::CEditView(QWidget* pParent)
         nEvents |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
     SendScintilla(SCI_SETMODEVENTMASK, nEvents);
     setUtf8(true);
-    // A byte-order mark, which some editors put at the start of a file,
-    // takes no room of its own: it shows by name in a box, as a control
-    // character does, so that the word it stands in front of is seen to
-    // differ ("found '.ORIG'" would say nothing).
-    SendScintilla(SCI_SETREPRESENTATION, kByteOrderMark, kByteOrderMarkName);
+    // Such a character shows by name in a box, as a control character
+    // does: "found '.ORIG'" for a byte-order mark would say nothing.
+    for (const SInvisibleCharacter& character : kInvisibleCharacters)
+        SendScintilla(SCI_SETREPRESENTATION, QString(QChar(character.cCode)).toUtf8().constData(), character.pszName);
     setEolMode(EolUnix);
     // Lines never wrap: both scroll bars, as in a plain text control.
     setWrapMode(WrapNone);
@@ -721,4 +732,12 @@ int CEditView::ReplaceAll(const SSearch& search, const QByteArray& with)
     }
     SendScintilla(SCI_ENDUNDOACTION);
     return nCount;
+}
+
+const char* CEditView::InvisibleCharacterName(char16_t c)
+{
+    for (const SInvisibleCharacter& character : kInvisibleCharacters)
+        if (character.cCode == c)
+            return character.pszName;
+    return nullptr;
 }

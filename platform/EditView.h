@@ -18,10 +18,13 @@ class CEditView : public QsciScintilla
 public:
     explicit CEditView(QWidget* pParent = nullptr);
 
-    // The byte-order mark (U+FEFF in UTF-8) and the name its box shows, in
-    // the editor and in the message list.
-    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-    static constexpr char kByteOrderMarkName[] = "BOM";
+    // The name of the box in which a character shows that draws nothing, or
+    // what looks like a blank, but is no blank to the assembler (the
+    // byte-order mark some editors write first, a no-break space pasted
+    // from a web page or a PDF): in the editor and in the message list
+    // alike, so that a word it stands in is seen to differ. Null for any
+    // other character.
+    static const char* InvisibleCharacterName(char16_t c);
 
     QByteArray GetTextBytes() const;
     // Replaces the text, empties the undo history and takes the file's

@@ -23,8 +23,8 @@ const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ",
 
 // What a character of a message shows in a box, as the editor shows it: a
 // byte that is not UTF-8 as its hex digits ("xE9"), a control character
-// or a byte-order mark by its name ("STX", "BOM"); empty for a character
-// drawn as itself.
+// or a character that draws nothing or looks like a blank by its name
+// ("STX", "BOM", "NBSP"); empty for a character drawn as itself.
 QString BoxLabel(QChar c)
 {
     const int nByte = CMessageListModel::EscapedByte(c);
@@ -35,8 +35,8 @@ QString BoxLabel(QChar c)
         return QString::fromLatin1(kControlNames[c.unicode()]);
     if (c.unicode() == 0x7F)
         return QStringLiteral("DEL");
-    if (c.unicode() == 0xFEFF)
-        return QString::fromLatin1(CEditView::kByteOrderMarkName);
+    if (const char* pszName = CEditView::InvisibleCharacterName(c.unicode()))
+        return QString::fromLatin1(pszName);
     return QString();
 }
 

@@ -273,6 +273,10 @@ private slots:
                                             << QStringLiteral("\x7f" "ELF\x02\x01\x01");
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF.ORIG x3000\nHALT\n.END\n")
                                          << QStringLiteral("'\uFEFF.ORIG'");
+        QTest::newRow("no-break space") << QByteArray("\xC2\xA0.ORIG x3000\nHALT\n.END\n")
+                                        << QStringLiteral("'\u00A0.ORIG'");
+        QTest::newRow("zero-width space") << QByteArray(".ORIG\xE2\x80\x8B x3000\nHALT\n.END\n")
+                                          << QStringLiteral("'.ORIG\u200B'");
     }
     void characterWithoutAGlyphShowsAsItsNamedBox()
     {
@@ -284,14 +288,19 @@ private slots:
         QListView& list = m_pShell->Errors().MessageList();
         const QString strText = list.model()->index(nRow, 0).data().toString();
         QVERIFY2(strText.contains(strQuoted), qPrintable(strText));
-        // The editor names the mark in its box as the list does.
-        char szName[8] = {};
-        m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION, CEditView::kByteOrderMark, szName);
-        QCOMPARE(QByteArray(szName), QByteArray(CEditView::kByteOrderMarkName));
+        // The editor names such a character in its box as the list does.
+        for (const QChar c : strQuoted)
+            if (const char* pszName = CEditView::InvisibleCharacterName(c.unicode()))
+            {
+                char szName[16] = {};
+                m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION,
+                                               QString(c).toUtf8().constData(), szName);
+                QCOMPARE(QByteArray(szName), QByteArray(pszName));
+            }
         // The same message with plain letters in the characters' places.
         QString strPlain = strText;
         for (QChar& c : strPlain)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFEFF)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || CEditView::InvisibleCharacterName(c.unicode()))
                 c = QLatin1Char('o');
         m_pShell->Errors().AddMessage(0, strPlain.toStdString());
         m_pShell->Errors().FlushMessages();
