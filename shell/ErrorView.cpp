@@ -6,10 +6,12 @@
 #include "platform/CommandIds.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +49,28 @@ class CMessageDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A message cut at the right edge shows whole in a tooltip, each boxed
+    // character as its name in brackets ("[xE9]"), as plain text spells it.
+    bool helpEvent(QHelpEvent* pEvent, QAbstractItemView* pView, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (pEvent == nullptr || pView == nullptr || pEvent->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(pEvent, pView, option, index);
+        if (sizeHint(option, index).width() <= pView->viewport()->width())
+        {
+            QToolTip::hideText();
+            return true;
+        }
+        QString strPlain;
+        for (const QChar c : index.data(Qt::DisplayRole).toString())
+        {
+            const QString strLabel = BoxLabel(c);
+            strPlain += strLabel.isEmpty() ? QString(c) : QLatin1Char('[') + strLabel + QLatin1Char(']');
+        }
+        QToolTip::showText(pEvent->globalPos(), strPlain, pView->viewport(), pView->visualRect(index));
+        return true;
+    }
 
     void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

@@ -7,9 +7,11 @@
 #include "shell/MessageListModel.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QListView>
 #include <QToolBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace
 {
@@ -314,6 +316,29 @@ private slots:
             return nInk;
         };
         QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 200);
+    }
+
+    // A message cut at the right edge can be read whole in a tooltip; one
+    // that fits shows none.
+    void cutMessageShowsWholeInATooltip()
+    {
+        OpenWithMessages("L1\n", {});
+        CErrorView& errors = m_pShell->Errors();
+        const std::string strLong = "Line 1: " + std::string(300, 'w') + " lab\xE9l";
+        errors.AddMessage(1, strLong);
+        errors.FlushMessages();
+        QListView& list = errors.MessageList();
+        list.resize(300, list.height());
+        const auto tipAt = [&](int nRow) {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = list.visualRect(list.model()->index(nRow, 0)).center();
+            QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list.viewport(), &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(1), QString::fromStdString(strLong.substr(0, strLong.size() - 5)) + QStringLiteral("lab[xE9]l"));
+        QCOMPARE(tipAt(0), QString());
     }
 
     void bytesThatAreNotUtf8AreOneCharacterEach_data()
