@@ -1,5 +1,9 @@
 #include "OutputFile.h"
 
+#include "files/FilePath.h"
+#include "files/FileSystem.h"
+
+#include <algorithm>
 #include <cstring>
 
 COutputFile::COutputFile(const std::string& strPath, bool bText) : m_File(strPath, [bText] {
@@ -86,7 +90,11 @@ bool COutputSet::Open(const std::string& strSource)
     std::vector<std::string> targets;
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         targets.push_back(pFile->m_File.Target());
-    RemoveStaleTemporaries(targets);
+    CFolderListings* pListings = CFolderListings::Current();
+    if (pListings == nullptr || std::any_of(targets.begin(), targets.end(), [pListings](const std::string& strTarget) {
+            return pListings->MayHoldTemporaryOf(strTarget);
+        }))
+        RemoveStaleTemporaries(targets);
     for (const std::unique_ptr<COutputFile>& pFile : m_Files)
         if (!pFile->m_File.Create())
         {
@@ -154,4 +162,47 @@ SFileFailure COutputSet::Failure() const
         if (pFile->m_bFailed)
             return {pFile->Path(), pFile->m_File.Reason()};
     return m_Failure;
+}
+
+namespace
+{
+CFolderListings* g_pFolderListings = nullptr;
+
+// The start of the name of every temporary file of an output: a dot and
+// the output's name, of which the file layer keeps at least this much.
+constexpr std::size_t kNameBytesCompared = 64;
+} // namespace
+
+CFolderListings::CFolderListings() : m_pOuter(g_pFolderListings)
+{
+    g_pFolderListings = this;
+}
+
+CFolderListings::~CFolderListings()
+{
+    g_pFolderListings = m_pOuter;
+}
+
+CFolderListings* CFolderListings::Current()
+{
+    return g_pFolderListings;
+}
+
+bool CFolderListings::MayHoldTemporaryOf(const std::string& strTarget)
+{
+    const std::string strFolder = FolderOf(strTarget);
+    auto found = m_HiddenNames.find(strFolder);
+    if (found == m_HiddenNames.end())
+    {
+        std::vector<std::string> names;
+        for (std::string& strName : NSystem::FolderNames(strFolder))
+            if (!strName.empty() && strName[0] == '.')
+                names.push_back(std::move(strName));
+        std::sort(names.begin(), names.end());
+        found = m_HiddenNames.emplace(strFolder, std::move(names)).first;
+    }
+    const std::string strPrefix = "." + FileNameOf(strTarget).substr(0, kNameBytesCompared);
+    const std::vector<std::string>& names = found->second;
+    const auto next = std::lower_bound(names.begin(), names.end(), strPrefix);
+    return next != names.end() && next->compare(0, strPrefix.size(), strPrefix) == 0;
 }

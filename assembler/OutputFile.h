@@ -11,6 +11,7 @@
 #include "files/ReplacingFile.h"
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,4 +98,31 @@ public:
 private:
     std::vector<std::unique_ptr<COutputFile>> m_Files;
     SFileFailure m_Failure;
+};
+
+// While one exists, each folder is listed once, at its first output set,
+// for what killed runs left of their temporary files, and a later output set
+// lists it again only when that first listing held a hidden name that may
+// be one of its outputs' temporaries. A command line run over thousands of
+// sources in one folder then takes time in proportion to their number, not
+// to its square. Without one (the window's commands), every output set
+// looks at its folder itself.
+class CFolderListings
+{
+public:
+    CFolderListings();
+    ~CFolderListings();
+    CFolderListings(const CFolderListings&) = delete;
+    CFolderListings& operator=(const CFolderListings&) = delete;
+
+    // Whether the folder of strTarget may hold a temporary file of it.
+    bool MayHoldTemporaryOf(const std::string& strTarget);
+
+    // The listings in force, or null.
+    static CFolderListings* Current();
+
+private:
+    CFolderListings* m_pOuter;
+    // For each folder listed, its hidden names, sorted.
+    std::map<std::string, std::vector<std::string>> m_HiddenNames;
 };

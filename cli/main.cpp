@@ -9,11 +9,16 @@
 #include "sink/MessageSink.h"
 #include "translate/TranslateFlows.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -147,6 +152,20 @@ private:
     const std::string m_strPath;
 };
 
+// Whether everything printed on standard output reached it. If not (a
+// closed descriptor, a full disk), says so on standard error: a grader that
+// captures the output must not take a cut-short one for the whole.
+bool StandardOutputWritten()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int nError = errno;
+    std::fprintf(stderr, "quorvel-cli: standard output: %s\n",
+                 nError != 0 ? std::strerror(nError) : "not written");
+    return false;
+}
+
 int UsageError(const char* pszProblem, const char* pszArgument)
 {
     std::fprintf(stderr, "quorvel-cli: %s", pszProblem);
@@ -266,6 +285,9 @@ int ParseCommandLine(int argc, char** argv, SCommandLine& commandLine)
 int Run(const SCommandLine& commandLine)
 {
     const SCommand& command = *commandLine.pCommand;
+    // Each folder is looked at once for left-over temporary files, however
+    // many sources it holds.
+    CFolderListings listings;
     int nStatus = EXIT_CLEAN;
     for (const char* pszFile : commandLine.files)
     {
@@ -283,12 +305,32 @@ int Run(const SCommandLine& commandLine)
             nStatus = EXIT_SOURCE_ERRORS;
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if (!StandardOutputWritten())
         nStatus = EXIT_IO_FAILURE;
     return nStatus;
 }
 
 #ifndef _WIN32
+// Puts /dev/null in the place of any of standard input, output and error
+// that the program was started without, so that no source or output file
+// takes the number and receives what is meant for the terminal. Output
+// and error are opened for reading only: writing to them still fails, as
+// it did on the closed descriptor, and that failure is reported.
+void OpenClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int nNull = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+        if (nNull >= 0 && nNull != fd)
+        {
+            ::dup2(nNull, fd);
+            ::close(nNull);
+        }
+    }
+}
+
 // A stop asked for by a signal removes the temporary files of the outputs
 // being written, then ends the program as the signal would have.
 void RemoveTemporariesAndStop(int nSignal)
@@ -320,6 +362,9 @@ void HandleSignals()
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
+    OpenClosedStandardDescriptors();
+#endif
     TakeArgumentsAsUtf8(argc, argv);
     // --help and --version win wherever they stand before "--".
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
@@ -327,12 +372,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || IsHelpSwitch(argv[i]))
         {
             std::fputs(kUsage, stdout);
-            return EXIT_CLEAN;
+            return StandardOutputWritten() ? EXIT_CLEAN : EXIT_IO_FAILURE;
         }
         if (std::strcmp(argv[i], "--version") == 0)
         {
             std::puts(kVersion);
-            return EXIT_CLEAN;
+            return StandardOutputWritten() ? EXIT_CLEAN : EXIT_IO_FAILURE;
         }
     }
     SCommandLine commandLine;

@@ -387,8 +387,12 @@ void CDocument::CheckFileChangedOnDisk()
     int nError = 0;
     const std::optional<SNativeFileInfo> info = NativeFileInfo(m_NativePath, nError);
     // A file that is gone, or a folder now, has nothing to reload: the box
-    // says what happened, once, and Save asks for a name then.
-    const bool bGone = !info && (nError == ENOENT || nError == ENOTDIR);
+    // says what happened, once, and Save asks for a name then. The text is
+    // now nowhere but in the editor, so it counts as unsaved: New, Open,
+    // Exit and the translate commands ask to save it instead of losing it.
+    // A device, FIFO or socket in its place is no file to load either: the
+    // file was deleted or moved for it.
+    const bool bGone = (!info && (nError == ENOENT || nError == ENOTDIR)) || (info && info->eKind == ENativeKind::special);
     const bool bFolder = info && info->eKind == ENativeKind::folder;
     if (bGone || bFolder)
     {
@@ -396,6 +400,7 @@ void CDocument::CheckFileChangedOnDisk()
             return;
         CFileFlow flow(*this);
         m_bToldGone = true;
+        SetModifiedFlag(true);
         AppMessageBox(m_Prompts, m_pOwner, QString::fromLatin1(bFolder ? kFileIsFolder : kFileGone).arg(m_strTitle));
         return;
     }

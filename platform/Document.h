@@ -83,6 +83,9 @@ public:
 
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool bModified = true);
+    // Whether the file was found deleted, or a folder, since it was loaded
+    // or saved: the text is then in the editor alone.
+    bool IsGoneFromDisk() const { return m_bToldGone; }
 
     // Untitled, not modified; derived documents empty their contents.
     virtual bool OnNewDocument();

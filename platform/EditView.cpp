@@ -18,6 +18,18 @@
 
 namespace
 {
+struct SInvisibleCharacter
+{
+    char16_t cCode;
+    const char* pszName;
+};
+
+// Unicode's short names for them.
+const SInvisibleCharacter kInvisibleCharacters[] = {
+    {u'\u00A0', "NBSP"}, {u'\u00AD', "SHY"},  {u'\u200B', "ZWSP"}, {u'\u200C', "ZWNJ"},
+    {u'\u200D', "ZWJ"},  {u'\u200E', "LRM"},  {u'\u200F', "RLM"},  {u'\u2028', "LSEP"},
+    {u'\u2029', "PSEP"}, {u'\u202F', "NNBSP"}, {u'\u2060', "WJ"},   {u'\uFEFF', "BOM"},
+};
 // QScintilla's own accessible counts the characters from the start of the
 // text to the caret on every edit and every repaint, which makes typing in
 // a large file slow. While no assistive technology listens, the editor gets
@@ -63,6 +75,10 @@ CEditView::CEditView(QWidget* pParent)
         nEvents |= SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
     SendScintilla(SCI_SETMODEVENTMASK, nEvents);
     setUtf8(true);
+    // Such a character shows by name in a box, as a control character
+    // does: "found '.ORIG'" for a byte-order mark would say nothing.
+    for (const SInvisibleCharacter& character : kInvisibleCharacters)
+        SendScintilla(SCI_SETREPRESENTATION, QString(QChar(character.cCode)).toUtf8().constData(), character.pszName);
     setEolMode(EolUnix);
     // Lines never wrap: both scroll bars, as in a plain text control.
     setWrapMode(WrapNone);
@@ -392,7 +408,9 @@ void CEditView::ScrollCaret()
     // The caret alone, at the end of a selection, can come into view with
     // the selected text still off to the left: the selection comes into
     // view too, from its start, as far as it fits. A selection wider than
-    // the view shows its start, and the caret stays where it is.
+    // the view shows its start, and the caret moves to that start, the
+    // same text still selected: a caret left off the right edge would be
+    // typed at unseen.
     const long nStart = SendScintilla(SCI_GETSELECTIONSTART);
     const long nEnd = SendScintilla(SCI_GETSELECTIONEND);
     const auto x = [this](long nPosition) {
@@ -406,9 +424,17 @@ void CEditView::ScrollCaret()
     const long nTextWidth = viewport()->width() - nTextLeft;
     const long nStartX = x(nStart);
     if (x(nEnd) - nStartX <= nTextWidth)
+    {
         SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(nEnd), nStart);
-    else if (nStartX < nTextLeft || nStartX >= nTextLeft + nTextWidth)
-        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, nOffset + nStartX - nTextLeft)));
+        return;
+    }
+    // The anchor at the end, the caret at the start; that scrolls, by the
+    // editor's own rule, only as far as the caret needs.
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(nEnd), nStart);
+    const long nShownStartX = x(nStart);
+    if (nShownStartX < nTextLeft || nShownStartX >= nTextLeft + nTextWidth)
+        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(
+                                          std::max(0L, SendScintilla(SCI_GETXOFFSET) + nShownStartX - nTextLeft)));
 }
 
 int CEditView::GetClientHeight() const
@@ -706,4 +732,12 @@ int CEditView::ReplaceAll(const SSearch& search, const QByteArray& with)
     }
     SendScintilla(SCI_ENDUNDOACTION);
     return nCount;
+}
+
+const char* CEditView::InvisibleCharacterName(char16_t c)
+{
+    for (const SInvisibleCharacter& character : kInvisibleCharacters)
+        if (character.cCode == c)
+            return character.pszName;
+    return nullptr;
 }

@@ -18,6 +18,14 @@ class CEditView : public QsciScintilla
 public:
     explicit CEditView(QWidget* pParent = nullptr);
 
+    // The name of the box in which a character shows that draws nothing, or
+    // what looks like a blank, but is no blank to the assembler (the
+    // byte-order mark some editors write first, a no-break space pasted
+    // from a web page or a PDF): in the editor and in the message list
+    // alike, so that a word it stands in is seen to differ. Null for any
+    // other character.
+    static const char* InvisibleCharacterName(char16_t c);
+
     QByteArray GetTextBytes() const;
     // Replaces the text, empties the undo history and takes the file's
     // line-end style for typed line breaks (CR LF when the first line end is
@@ -49,7 +57,9 @@ public:
     void SetSel(long nStart, long nEnd);
     // Removes the selection, leaving the caret where it is.
     void RemoveSel();
-    // Scrolls the caret into view, and the selection as far as it fits.
+    // Scrolls the caret into view, and the selection as far as it fits; a
+    // selection wider than the view shows its start, and the caret goes
+    // there, so that it is always in view.
     void ScrollCaret();
 
     // Height of the text area and of one line, in pixels.

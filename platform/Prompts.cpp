@@ -69,10 +69,19 @@ QString DecodeBytes(const char* pBytes, std::size_t nLength, const std::function
 
 QString PlainText(const QByteArray& bytes)
 {
-    return DecodeBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()), [](unsigned char c) {
-        // The byte is 0x80 or more: always two digits.
-        return QStringLiteral("[x") + QString::number(c, 16).toUpper() + QLatin1Char(']');
-    });
+    const auto spell = [](unsigned char c) {
+        return QStringLiteral("[x%1]").arg(QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    };
+    QString strText = DecodeBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()), spell);
+    // A control character (a line break in a file's name) would break the
+    // line of a box or a title, or draw as a missing glyph: it is spelled
+    // the same way.
+    if (std::none_of(strText.begin(), strText.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return strText;
+    QString strPlain;
+    for (const QChar c : strText)
+        strPlain += c.unicode() < 0x20 || c.unicode() == 0x7F ? spell(static_cast<unsigned char>(c.unicode())) : QString(c);
+    return strPlain;
 }
 
 

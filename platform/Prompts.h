@@ -72,7 +72,8 @@ EPromptAnswer AppMessageBox(CPromptService& prompts, QWidget* pOwner, const QStr
 QString DecodeBytes(const char* pBytes, std::size_t nLength, const std::function<QString(unsigned char)>& spellByte);
 // The same for plain text (a title, a box, a question): such a byte as its
 // hex digits in brackets, "[xE9]", the plain form of the box in which the
-// editor and the message list draw "xE9".
+// editor and the message list draw "xE9"; a control character likewise
+// ("[x0A]").
 QString PlainText(const QByteArray& bytes);
 
 // The real dialogs.

@@ -19,6 +19,23 @@ void IgnoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void OpenClosedStandardDescriptors()
+{
+    // In order, so that each one opened takes the lowest free number: the
+    // one being filled.
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int nNull = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (nNull >= 0 && nNull != fd)
+        {
+            ::dup2(nNull, fd);
+            ::close(nNull);
+        }
+    }
+}
+
 namespace
 {
 // The signals that end the program and can be caught. While a file is

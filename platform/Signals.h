@@ -21,6 +21,14 @@ class QSocketNotifier;
 // write reports, instead of ending the program.
 void IgnoreFileSizeSignal();
 
+// Puts /dev/null in the place of any of standard input, output and error
+// that the program was started without, before anything else opens a file
+// or a connection: otherwise the first one opened (the display's
+// connection, a file being saved) takes the number, and what is written
+// to standard error (the toolkit's warnings) goes into it. Nothing to do
+// where the system has no such numbers.
+void OpenClosedStandardDescriptors();
+
 // For its lifetime SIGTERM, SIGINT and SIGHUP wait, in every thread: a
 // signal that comes is acted on (as the program's disposition says) once
 // it ends. A SIGXFSZ raised meanwhile is dropped. One exists at a time;

@@ -25,6 +25,11 @@ void IgnoreFileSizeSignal()
     // A file-size limit is only an error on Windows.
 }
 
+void OpenClosedStandardDescriptors()
+{
+    // A window program has no standard descriptors to fill.
+}
+
 namespace
 {
 // How many writes hold the console's events back; the handler waits while

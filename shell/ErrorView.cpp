@@ -6,28 +6,76 @@
 #include "platform/CommandIds.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace
 {
+// The names the editor shows for the control characters, in its boxes.
+const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",
+                                       "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                       "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+// What a character of a message shows in a box, as the editor shows it: a
+// byte that is not UTF-8 as its hex digits ("xE9"), a control character
+// or a character that draws nothing or looks like a blank by its name
+// ("STX", "BOM", "NBSP"); empty for a character drawn as itself.
+QString BoxLabel(QChar c)
+{
+    const int nByte = CMessageListModel::EscapedByte(c);
+    if (nByte >= 0)
+        // The byte is 0x80 or more: always two digits.
+        return QLatin1Char('x') + QString::number(nByte, 16).toUpper();
+    if (c.unicode() < 0x20)
+        return QString::fromLatin1(kControlNames[c.unicode()]);
+    if (c.unicode() == 0x7F)
+        return QStringLiteral("DEL");
+    if (const char* pszName = CEditView::InvisibleCharacterName(c.unicode()))
+        return QString::fromLatin1(pszName);
+    return QString();
+}
+
 // Draws a message as the list's own items are drawn, except that a byte that
-// is not UTF-8 shows as the editor shows it: its hex digits ("xE9") in a
-// box of the text's colour.
+// is not UTF-8, or a control character, shows as the editor shows it: its
+// hex digits ("xE9") or its name ("STX") in a box of the text's colour.
 class CMessageDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A message cut at the right edge shows whole in a tooltip, each boxed
+    // character as its name in brackets ("[xE9]"), as plain text spells it.
+    bool helpEvent(QHelpEvent* pEvent, QAbstractItemView* pView, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (pEvent == nullptr || pView == nullptr || pEvent->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(pEvent, pView, option, index);
+        if (sizeHint(option, index).width() <= pView->viewport()->width())
+        {
+            QToolTip::hideText();
+            return true;
+        }
+        QString strPlain;
+        for (const QChar c : index.data(Qt::DisplayRole).toString())
+        {
+            const QString strLabel = BoxLabel(c);
+            strPlain += strLabel.isEmpty() ? QString(c) : QLatin1Char('[') + strLabel + QLatin1Char(']');
+        }
+        QToolTip::showText(pEvent->globalPos(), strPlain, pView->viewport(), pView->visualRect(index));
+        return true;
+    }
+
     void paint(QPainter* pPainter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QString strText = index.data(Qt::DisplayRole).toString();
-        if (std::none_of(strText.begin(), strText.end(), [](QChar c) { return CMessageListModel::EscapedByte(c) >= 0; }))
+        if (std::none_of(strText.begin(), strText.end(), [](QChar c) { return !BoxLabel(c).isEmpty(); }))
         {
             QStyledItemDelegate::paint(pPainter, option, index);
             return;
@@ -58,24 +106,22 @@ public:
         qsizetype nRunStart = 0;
         for (qsizetype i = 0; i <= strText.size(); ++i)
         {
-            const int nByte = i < strText.size() ? CMessageListModel::EscapedByte(strText[i]) : -1;
-            if (nByte < 0 && i < strText.size())
+            const QString strLabel = i < strText.size() ? BoxLabel(strText[i]) : QString();
+            if (strLabel.isEmpty() && i < strText.size())
                 continue;
             const QString strRun = strText.mid(nRunStart, i - nRunStart);
             pPainter->setPen(text);
             pPainter->drawText(x, nBaseline, strRun);
             x += metrics.horizontalAdvance(strRun);
             nRunStart = i + 1;
-            if (nByte < 0)
+            if (strLabel.isEmpty())
                 break;
-            // The byte is 0x80 or more: always two digits.
-            const QString strHex = QLatin1Char('x') + QString::number(nByte, 16).toUpper();
-            const QRectF box(x + 0.5, area.top() + 1.5, metrics.horizontalAdvance(strHex) + 4, area.height() - 3);
+            const QRectF box(x + 0.5, area.top() + 1.5, metrics.horizontalAdvance(strLabel) + 4, area.height() - 3);
             pPainter->setPen(Qt::NoPen);
             pPainter->setBrush(text);
             pPainter->drawRoundedRect(box, 3, 3);
             pPainter->setPen(back);
-            pPainter->drawText(box, Qt::AlignCenter, strHex);
+            pPainter->drawText(box, Qt::AlignCenter, strLabel);
             x += static_cast<int>(box.width()) + 1;
         }
         pPainter->restore();

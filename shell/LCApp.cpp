@@ -58,11 +58,19 @@ SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments, bool bSlas
 {
     SCommandLineInfo info;
     QList<QByteArray> parameters;
+    bool bSwitchesEnded = false;
     for (const QByteArray& argument : arguments)
     {
+        // "--" ends the switches, so that a file may be called -x.asm.
+        if (!bSwitchesEnded && argument == "--")
+        {
+            bSwitchesEnded = true;
+            continue;
+        }
         // Without slash switches a leading "/" is a path; switches start
         // with "-".
-        const bool bSwitch = argument.size() > 1 && (argument[0] == '-' || (bSlashSwitches && argument[0] == '/'));
+        const bool bSwitch = !bSwitchesEnded && argument.size() > 1 &&
+                             (argument[0] == '-' || (bSlashSwitches && argument[0] == '/'));
         const QByteArray name = !bSwitch ? QByteArray() : bSlashSwitches ? argument.mid(1).toLower() : argument.mid(1);
         if (bSwitch && name == "p")
             info.eShellCommand = SCommandLineInfo::filePrint;

@@ -209,7 +209,13 @@ CRecoveryKeeper::CRecoveryKeeper(CDocument& document, CEditView& edit)
     // this text is known to lose nothing.
     connect(&m_Document, &CDocument::modifiedChanged, this, [this](bool bModified) {
         if (bModified)
+        {
+            // A file deleted by another program leaves its text in the
+            // editor alone, edited or not: it is kept at once.
+            if (m_Document.IsGoneFromDisk())
+                m_Timer.start(0);
             return;
+        }
         m_Edit.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
         Forget();
     });
@@ -226,7 +232,7 @@ QByteArray CRecoveryKeeper::DocumentPath() const
 
 bool CRecoveryKeeper::HasUnsavedEdits() const
 {
-    return m_Document.IsModified() && m_Edit.isModified();
+    return m_Document.IsModified() && (m_Edit.isModified() || m_Document.IsGoneFromDisk());
 }
 
 QByteArray CRecoveryKeeper::OwnName(const QByteArray& path) const

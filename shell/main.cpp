@@ -16,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before the display's connection is opened.
+    OpenClosedStandardDescriptors();
     // A file-size limit makes a write fail, which the save reports,
     // instead of ending the program.
     IgnoreFileSizeSignal();

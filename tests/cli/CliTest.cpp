@@ -8,6 +8,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -225,6 +226,33 @@ TEST(CliFiles, WriteFailureOfOneFileGivesExitTwo)
     EXPECT_EQ(run.strErr, kOpenForWriting + dir.File("first.obj") + ": Is a directory\n");
 }
 
+// Each folder is looked at once for what killed runs left, however many
+// sources it holds: the temporaries of every source are still removed,
+// those of the last as of the first, and of a name longer than most.
+TEST(CliFiles, LeftOverTemporariesOfEverySourceInAFolderAreRemoved)
+{
+    CTempDir dir;
+    const std::string strLong(100, 'n');
+    const std::vector<std::string> sources = {"a.asm", "b.asm", "c.asm", strLong + ".asm"};
+    for (const std::string& strSource : sources)
+        WriteFileBytes(dir.File(strSource), kHello);
+    const std::vector<std::string> leftOver = {".a.obj.abcDE1", ".c.lst.Zz9900", "." + strLong + ".sym.q1w2e3"};
+    const std::vector<std::string> kept = {".a.obj.toolong7", ".d.obj.abcdef", "." + strLong + "x.sym.q1w2e3"};
+    for (const std::string& strName : leftOver)
+        WriteFileBytes(dir.File(strName), "left over");
+    for (const std::string& strName : kept)
+        WriteFileBytes(dir.File(strName), "kept");
+    std::string strFiles;
+    for (const std::string& strSource : sources)
+        strFiles += " " + Quote(dir.File(strSource));
+    const SCliRun run = RunCli("--quiet assemble" + strFiles);
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    for (const std::string& strName : leftOver)
+        EXPECT_FALSE(FileExists(dir.File(strName))) << strName;
+    for (const std::string& strName : kept)
+        EXPECT_TRUE(FileExists(dir.File(strName))) << strName;
+}
+
 TEST(CliOptions, HelpListsTheCommandsAndExitsZero)
 {
     const SCliRun run = RunCli("--help");
@@ -273,6 +301,33 @@ TEST(CliOptions, UsageErrorsExitSixtyFourAndTranslateNothing)
         EXPECT_EQ(run.strOut, "");
         EXPECT_NE(run.strErr, "");
         EXPECT_FALSE(FileExists(dir.File("hello.obj")));
+    }
+}
+// Standard output full or closed: whatever was to be printed, the status is
+// 2 and standard error says why, so that a cut-short output is never taken
+// for the whole.
+TEST(CliOptions, UnwritableStandardOutputExitsTwoAndSaysSo)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("hello.asm"), kHello);
+    const std::string strSource = Quote(dir.File("hello.asm"));
+    const std::string strErr = dir.File("stderr");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--help", ">/dev/full"},
+        {"--version", ">/dev/full"},
+        {"assemble " + strSource, ">/dev/full"},
+        {"--help", ">&-"},
+        {"assemble " + strSource, ">&-"},
+    };
+    for (const auto& [strArguments, strRedirection] : cases)
+    {
+        SCOPED_TRACE(strArguments + " " + strRedirection);
+        std::string strIgnored;
+        const int nExit = RunCommand(Quote(QUORVEL_CLI) + " " + strArguments + " </dev/null 2>" + Quote(strErr) + " " +
+                                         strRedirection,
+                                     strIgnored);
+        EXPECT_EQ(nExit, 2);
+        EXPECT_EQ(ReadFileBytes(strErr).rfind("quorvel-cli: standard output: ", 0), 0u) << ReadFileBytes(strErr);
     }
 }
 } // namespace

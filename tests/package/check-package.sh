@@ -125,7 +125,8 @@ status=0
 desktop=$root/usr/share/applications/quorvel.desktop
 [[ -f $desktop ]] || fail "no desktop entry at usr/share/applications/quorvel.desktop"
 validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rejects the entry: $validation"
-[[ ! $validation =~ (error|warning): ]] || fail "desktop-file-validate complains: $validation"
+# A hint too: two main categories list the program twice in the menus.
+[[ ! $validation =~ (error|warning|hint): ]] || fail "desktop-file-validate complains: $validation"
 # The entry must name a program and an icon that the package installs.
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [[ -x $root/usr/bin/$exec_program ]] || fail "Exec=$exec_program is not a program in usr/bin"
@@ -142,5 +143,8 @@ done
 
 cmp -s "$root/usr/share/doc/quorvel/index.html" "$source/shell/resources/help/index.html" \
   || fail "usr/share/doc/quorvel/index.html is missing or is not the help page"
+# The licence goes with the programs, where Debian's tools look for it.
+cmp -s "$root/usr/share/doc/quorvel/copyright" "$source/LICENSE" \
+  || fail "usr/share/doc/quorvel/copyright is missing or is not the licence"
 
 echo "The package $(basename "$deb") checks out."

@@ -7,9 +7,11 @@
 #include "shell/MessageListModel.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QListView>
 #include <QToolBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace
 {
@@ -261,6 +263,84 @@ private slots:
         QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 100);
     }
 
+    // A control character of a binary file opened by mistake, or the
+    // byte-order mark some editors write first, shows by its name in a box,
+    // as the editor shows it, not as a missing glyph or as nothing at all
+    // ("found '.ORIG'" where .ORIG was expected).
+    void characterWithoutAGlyphShowsAsItsNamedBox_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("strQuoted");
+        QTest::newRow("control characters") << QByteArray("\x7f" "ELF\x02\x01\x01\n")
+                                            << QStringLiteral("\x7f" "ELF\x02\x01\x01");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF.ORIG x3000\nHALT\n.END\n")
+                                         << QStringLiteral("'\uFEFF.ORIG'");
+        QTest::newRow("no-break space") << QByteArray("\xC2\xA0.ORIG x3000\nHALT\n.END\n")
+                                        << QStringLiteral("'\u00A0.ORIG'");
+        QTest::newRow("zero-width space") << QByteArray(".ORIG\xE2\x80\x8B x3000\nHALT\n.END\n")
+                                          << QStringLiteral("'.ORIG\u200B'");
+    }
+    void characterWithoutAGlyphShowsAsItsNamedBox()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, strQuoted);
+        Assemble(source);
+        const int nRow = RowStartingWith(QStringLiteral("Line 1: "));
+        QVERIFY(nRow > 0);
+        QListView& list = m_pShell->Errors().MessageList();
+        const QString strText = list.model()->index(nRow, 0).data().toString();
+        QVERIFY2(strText.contains(strQuoted), qPrintable(strText));
+        // The editor names such a character in its box as the list does.
+        for (const QChar c : strQuoted)
+            if (const char* pszName = CEditView::InvisibleCharacterName(c.unicode()))
+            {
+                char szName[16] = {};
+                m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION,
+                                               QString(c).toUtf8().constData(), szName);
+                QCOMPARE(QByteArray(szName), QByteArray(pszName));
+            }
+        // The same message with plain letters in the characters' places.
+        QString strPlain = strText;
+        for (QChar& c : strPlain)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || CEditView::InvisibleCharacterName(c.unicode()))
+                c = QLatin1Char('o');
+        m_pShell->Errors().AddMessage(0, strPlain.toStdString());
+        m_pShell->Errors().FlushMessages();
+        list.clearSelection();
+        const auto inkOf = [&](int nIndex) {
+            const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
+            int nInk = 0;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+            return nInk;
+        };
+        QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 200);
+    }
+
+    // A message cut at the right edge can be read whole in a tooltip; one
+    // that fits shows none.
+    void cutMessageShowsWholeInATooltip()
+    {
+        OpenWithMessages("L1\n", {});
+        CErrorView& errors = m_pShell->Errors();
+        const std::string strLong = "Line 1: " + std::string(300, 'w') + " lab\xE9l";
+        errors.AddMessage(1, strLong);
+        errors.FlushMessages();
+        QListView& list = errors.MessageList();
+        list.resize(300, list.height());
+        const auto tipAt = [&](int nRow) {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = list.visualRect(list.model()->index(nRow, 0)).center();
+            QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list.viewport(), &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(1), QString::fromStdString(strLong.substr(0, strLong.size() - 5)) + QStringLiteral("lab[xE9]l"));
+        QCOMPARE(tipAt(0), QString());
+    }
+
     void bytesThatAreNotUtf8AreOneCharacterEach_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -291,21 +371,37 @@ private slots:
     }
 
     // The caret goes to the end of the selection; when the line is wider
-    // than the view, its start is what is shown.
-    void lineLongerThanTheViewShowsItsStart()
+    // than the view, its start is what is shown, and the caret goes there,
+    // where it is seen: typing must never go to a place off the screen.
+    void lineLongerThanTheViewShowsItsStartWithTheCaret()
     {
         const QByteArray longLine = "        ADD R0, R0, #99 ; " + QByteArray(400, 'x');
-        OpenWithMessages("L1\n" + longLine + "\nL3\n", {2});
+        const QByteArray shortLine = "        ADD R0, R0, #99";
+        OpenWithMessages("L1\n" + longLine + "\n" + shortLine + "\n", {2, 3});
         CVIRuviView& edit = m_pShell->Edit();
-        m_pShell->DoubleClickMessage(1);
-        QCOMPARE(Selected(), longLine);
+        const auto caretX = [&] {
+            return edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                      edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        };
         const long nStart = edit.LineIndex(1);
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart + longLine.size());
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
-        // Also when the view was scrolled to the right before.
-        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        for (const unsigned long nOffsetBefore : {0UL, 900UL, 5000UL})
+        {
+            edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, nOffsetBefore);
+            m_pShell->DoubleClickMessage(1);
+            QCOMPARE(Selected(), longLine);
+            QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), nStart);
+            QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+            QVERIFY(caretX() >= 0 && caretX() < edit.viewport()->width());
+        }
+        // A line that fits keeps the caret at its end, in view.
+        m_pShell->DoubleClickMessage(2);
+        QCOMPARE(Selected(), shortLine);
+        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), edit.LineIndex(2) + shortLine.size());
+        QVERIFY(caretX() >= 0 && caretX() < edit.viewport()->width());
+        // Typing replaces the selected line, where the user sees it.
         m_pShell->DoubleClickMessage(1);
-        QCOMPARE(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+        m_pShell->Type(QStringLiteral("L2"));
+        QCOMPARE(edit.GetTextBytes(), QByteArray("L1\nL2\n") + shortLine + "\n");
     }
 
     void editorHasTheKeysAfterwards()

@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "shell/Recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -157,6 +159,26 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
+    // A line break or another control character in a file's name is
+    // spelled as its hex digits in the title and in every box, where it
+    // would break the line or draw as a missing glyph.
+    void controlCharacterOfANameIsSpelledInTheTitleAndTheBoxes()
+    {
+        const QByteArray path = QFile::encodeName(m_pShell->m_Folder.path()) + "/two\nlines\x01.asm";
+        FILE* pFile = std::fopen(path.constData(), "wb");
+        if (pFile == nullptr)
+            QSKIP("this system takes no control character in a file name");
+        std::fwrite(kProgram.constData(), 1, size_t(kProgram.size()), pFile);
+        std::fclose(pFile);
+        QVERIFY(m_pShell->StartNative({path}));
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - two[x0A]lines[x01].asm"));
+        m_pShell->Type(QStringLiteral("x"));
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        Run(ID_FILE_NEW);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strText, QStringLiteral("Save changes to two[x0A]lines[x01].asm?"));
+    }
+
     void commandLineKeepsTheArgumentsBytes_data()
     {
         QTest::addColumn<QList<QByteArray>>("arguments");
@@ -209,6 +231,12 @@ private slots:
                                                << QString() << false;
         QTest::newRow("-P is no switch on POSIX") << false << QList<QByteArray>({"-P", "prog.asm"}) << open
                                                   << QByteArray("prog.asm") << QString() << false;
+        QTest::newRow("-- before a name that starts with -")
+            << false << QList<QByteArray>({"--", "-x.asm"}) << open << QByteArray("-x.asm") << QString() << false;
+        QTest::newRow("-p, --, a name that starts with -")
+            << false << QList<QByteArray>({"-p", "--", "-x.asm"}) << print << QByteArray("-x.asm") << QString() << false;
+        QTest::newRow("-- before /p on Windows")
+            << true << QList<QByteArray>({"--", "/p"}) << open << QByteArray("/p") << QString() << false;
     }
     void commandLineSwitchesAsEachSystemWritesThem()
     {
@@ -223,6 +251,39 @@ private slots:
         QCOMPARE(info.fileName, fileName);
         QCOMPARE(info.strPrinterName, strPrinterName);
         QCOMPARE(!info.strUsageError.isEmpty(), bUsageError);
+    }
+
+    // Started with standard input, output and error closed, the program
+    // fills their numbers with /dev/null before it opens anything: else the
+    // display's connection or a file being saved takes number 2, and the
+    // toolkit's warnings are written into it (a print without a printer
+    // then hangs the program).
+    void closedStandardDescriptorsAreFilledBeforeAnythingIsOpened()
+    {
+#ifndef QUORVEL_PROGRAM
+        QSKIP("runs the program only where it is built for this system");
+#else
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd/2")))
+            QSKIP("needs /proc to see the program's descriptors");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_pShell->m_Folder.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" <&- >&- 2>&-"),
+                                             QStringLiteral(QUORVEL_PROGRAM)});
+        QVERIFY(program.waitForStarted());
+        const QString strFolder = QStringLiteral("/proc/%1/fd/").arg(program.processId());
+        // Until the program's event loop runs: its window's toolkit has
+        // opened its own descriptors by then.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(strFolder).entryList(QDir::System).size() > 6, 10000);
+        QTest::qWait(300);
+        QStringList targets;
+        for (int fd = 0; fd <= 2; ++fd)
+            targets << QFileInfo(strFolder + QString::number(fd)).symLinkTarget();
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(targets, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
+#endif
     }
 
     void deviceOnTheCommandLineEndsStartUpAtOnce()
@@ -320,6 +381,47 @@ private slots:
         QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
         QCOMPARE(ProgramFile(), kProgram);
         QVERIFY(m_pShell->Frame().isVisible());
+    }
+
+    // Once another program has deleted the file (or put a folder in its
+    // place), the editor holds the only copy of the text: leaving it asks.
+    void textOfAFileGoneFromDiskIsAskedAbout_data()
+    {
+        QTest::addColumn<ECommandId>("nID");
+        QTest::addColumn<QString>("strInItsPlace");
+        QTest::newRow("New, deleted") << ID_FILE_NEW << QString();
+        QTest::newRow("Open, deleted") << ID_FILE_OPEN << QString();
+        QTest::newRow("Exit, deleted") << ID_APP_EXIT << QString();
+        QTest::newRow("Exit, a folder now") << ID_APP_EXIT << QStringLiteral("folder");
+        QTest::newRow("Exit, a FIFO now") << ID_APP_EXIT << QStringLiteral("FIFO");
+    }
+    void textOfAFileGoneFromDiskIsAskedAbout()
+    {
+        QFETCH(ECommandId, nID);
+        QFETCH(QString, strInItsPlace);
+        const bool bFolder = strInItsPlace == QStringLiteral("folder");
+        const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), kProgram);
+        QVERIFY(m_pShell->Start({strPath}));
+        QVERIFY(QFile::remove(strPath));
+        if (bFolder)
+            QVERIFY(QDir().mkdir(strPath));
+        if (strInItsPlace == QStringLiteral("FIFO") && QProcess::execute(QStringLiteral("mkfifo"), {strPath}) != 0)
+            QSKIP("mkfifo cannot make a FIFO here");
+        m_pShell->Doc().CheckFileChangedOnDisk();
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
+        QCOMPARE(Caption(), QStringLiteral("Quorvel - prog.asm *"));
+        // Kept for a crash or a logout as well, unedited as it is.
+        CRecoveryKeeper& recovery = *m_pShell->m_pApp->Recovery();
+        QTRY_VERIFY(!recovery.KeptFile().isEmpty());
+        QCOMPARE(CRecoveryKeeper::ReadRecoveryFile(recovery.KeptFile(), m_pShell->Doc().GetNativePath()), kProgram);
+        m_pShell->m_Prompts.m_Answers.push_back(EPromptAnswer::Cancel);
+        Run(nID);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 2);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[1].strText, QStringLiteral("Save changes to prog.asm?"));
+        QCOMPARE(Text(), kProgram);
+        QVERIFY(m_pShell->Frame().isVisible());
+        if (bFolder)
+            QVERIFY(QDir().rmdir(strPath));
     }
 
     void noAtTheSaveChangesPromptDiscardsTheChanges_data()
