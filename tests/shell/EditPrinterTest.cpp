@@ -78,10 +78,22 @@ private:
         QCOMPARE(m_pShell->m_Prompts.m_nPrintDialogs, 1);
     }
 
-    static bool HasPoppler()
+    // Why the printed PDF cannot be read back here, or nullptr when
+    // poppler's tools (pdftotext and pdfinfo, and pdftoppm when bRender)
+    // are there to read it.
+    static const char* WhyNoPoppler(bool bRender = false)
     {
-        return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
-               !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+        QStringList tools = {QStringLiteral("pdftotext"), QStringLiteral("pdfinfo")};
+        if (bRender)
+            tools << QStringLiteral("pdftoppm");
+        for (const QString& strTool : tools)
+            if (QStandardPaths::findExecutable(strTool).isEmpty())
+#ifdef _WIN32
+                return "the printed PDF is read back with poppler's tools, which Windows does not have";
+#else
+                return "poppler-utils (pdftotext, pdfinfo, pdftoppm) is not installed";
+#endif
+        return nullptr;
     }
 
     static QString Run(const QString& strProgram, const QStringList& arguments)
@@ -181,8 +193,8 @@ private slots:
     }
     void printedPageCountFollowsTheText()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         QFETCH(QByteArray, bytes);
         QFETCH(int, nMinPages);
         QFETCH(int, nMaxPages);
@@ -209,8 +221,8 @@ private slots:
     // stays black on white.
     void markersAndUnderlinesAreNotPrinted()
     {
-        if (!HasPoppler() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-            QSKIP("poppler's tools are not installed");
+        if (const char* pszWhy = WhyNoPoppler(true))
+            QSKIP(pszWhy);
         Open(kShortProgram + LongLine(60));
         Print(true);
         const QByteArray plain = RenderedPage();
@@ -233,8 +245,8 @@ private slots:
 
     void printedWordsStayHalfAnInchInsideThePrintableArea()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         // Margins of their own on every side, so that the printable area is
         // not the paper.
         QVERIFY(Printer().setPageMargins(QMarginsF(54, 72, 90, 45), QPageLayout::Point));
@@ -269,8 +281,8 @@ private slots:
 
     void pageIsFilledDownToHalfAnInchAboveTheBottom()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         QVERIFY(Printer().setPageMargins(QMarginsF(54, 72, 90, 45), QPageLayout::Point));
         Open(ManyLines(200));
         Print(true);
@@ -292,8 +304,8 @@ private slots:
 
     void longLineGoesOnInTheNextLineInsteadOfBeingCut()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         const QByteArray line = LongLine(80);
         Open(line);
         Print(true);
@@ -309,8 +321,8 @@ private slots:
 
     void printedPdfHoldsTheSourceLinesAndNothingElse()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         Open(kShortProgram);
         Print(true);
         QVERIFY(QFile::exists(m_strPdf));
@@ -350,8 +362,8 @@ private slots:
 
     void emptyTextPrintsOneBlankPage()
     {
-        if (!HasPoppler())
-            QSKIP("poppler-utils (pdftotext, pdfinfo) is not installed");
+        if (const char* pszWhy = WhyNoPoppler())
+            QSKIP(pszWhy);
         QVERIFY(Printer().PrintText(m_pShell->Edit()));
         QCOMPARE(PdfPages(), 1);
         QCOMPARE(PdfText().trimmed(), QString());

@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/CommandLine.h"
 #include "platform/EditPrinter.h"
 #include "platform/FindReplaceDialog.h"
 #include "shell/HelpWindow.h"
@@ -37,6 +38,15 @@
 #include <QWindow>
 
 #include <cmath>
+
+#ifdef _WIN32
+#include <QSet>
+#include <QSettings>
+#include <windows.h>
+// The program's own MessageBox and GetWindowText, not the system's macros.
+#undef MessageBox
+#undef GetWindowText
+#endif
 
 Q_DECLARE_METATYPE(ECommandId)
 Q_DECLARE_METATYPE(SCommandLineInfo::EShellCommand)
@@ -101,6 +111,62 @@ std::optional<QString> ShowRealFileDialog(CDialogPrompts& prompts, QWidget* pOwn
     const std::unique_ptr<QTimer> pClose = CloseWhenShown(look);
     return prompts.FileDialog(pOwner, request);
 }
+
+#ifdef _WIN32
+// Waits for the system's dialog of the title, notes that it came, then
+// closes it as its Cancel button does.
+std::unique_ptr<QTimer> CancelSystemDialogWhenShown(const QString& strTitle, bool& bShown)
+{
+    auto pPoll = std::make_unique<QTimer>();
+    QObject::connect(pPoll.get(), &QTimer::timeout, [pPoll = pPoll.get(), strTitle, &bShown] {
+        const std::wstring strWide = strTitle.toStdWString();
+        if (HWND hDialog = FindWindowW(L"#32770", strWide.c_str()))
+        {
+            pPoll->stop();
+            bShown = true;
+            PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    pPoll->start(10);
+    return pPoll;
+}
+
+// Where settings would go on Windows: the user's keys in the registry and
+// files in the user's local and roaming application data, each key with
+// its value, each file by its path. Their Microsoft folders are the
+// system's (Wine links some to the Unix home), and quorvel's recovery and
+// in-place folders hold the program's state, which is no setting.
+QStringList WindowsSettingsStores()
+{
+    QStringList entries;
+    QSettings registry(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+    for (const QString& strKey : registry.allKeys())
+        entries << QStringLiteral("HKCU\\Software\\") + strKey + QLatin1Char('=') + registry.value(strKey).toString();
+    for (const char* pszFolder : {"LOCALAPPDATA", "APPDATA"})
+    {
+        if (qEnvironmentVariableIsEmpty(pszFolder))
+            continue;
+        const QDir folder(qEnvironmentVariable(pszFolder));
+        for (const QString& strTop : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        {
+            if (strTop.compare(QLatin1String("Microsoft"), Qt::CaseInsensitive) == 0)
+                continue;
+            QStringList below = EntriesUnder(folder.filePath(strTop));
+            below.prepend(QString());
+            for (const QString& strEntry : below)
+            {
+                const QString strPath = strEntry.isEmpty() ? strTop : strTop + QLatin1Char('/') + strEntry;
+                const QString strBelow = strPath.toLower() + QLatin1Char('/');
+                if (strBelow == QLatin1String("quorvel/") || strBelow.startsWith(QLatin1String("quorvel/recovery/")) ||
+                    strBelow.startsWith(QLatin1String("quorvel/in-place/")))
+                    continue;
+                entries << QString::fromLatin1(pszFolder) + QLatin1Char('/') + strPath;
+            }
+        }
+    }
+    return entries;
+}
+#endif
 
 // Half an inch, in points.
 constexpr double kHalfInchPoints = 36.0;
@@ -995,6 +1061,10 @@ private slots:
     {
         QFETCH(QString, strOpened);
         QFETCH(QString, strCaption);
+#ifdef _WIN32
+        if (strOpened.contains(QLatin1Char('*')))
+            QSKIP("a name with * cannot exist on Windows");
+#endif
         QVERIFY(m_pShell->Start());
         if (!strOpened.isEmpty())
         {
@@ -1017,8 +1087,10 @@ private slots:
         QTest::newRow("no argument") << QStringList() << SCommandLineInfo::fileNew << QString() << QString();
         QTest::newRow("file name") << QStringList({"prog.asm"}) << SCommandLineInfo::fileOpen << "prog.asm"
                                    << QString();
+        // "/tmp/prog.asm" on POSIX, "C:\tmp\prog.asm" on Windows (where "/tmp" is a switch).
+        const QString strFullPath = QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("tmp/prog.asm"));
         QTest::newRow("full path is a file name, not a switch")
-            << QStringList({"/tmp/prog.asm"}) << SCommandLineInfo::fileOpen << "/tmp/prog.asm" << QString();
+            << QStringList({strFullPath}) << SCommandLineInfo::fileOpen << strFullPath << QString();
         QTest::newRow("print") << QStringList({"-p", "prog.asm"}) << SCommandLineInfo::filePrint << "prog.asm"
                                << QString();
         QTest::newRow("print switch after the file name")
@@ -1058,6 +1130,9 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         QCOMPARE(m_pShell->m_Prompts.m_nPrintDialogs, 0);
         QVERIFY(QFileInfo::exists(strPdf));
+#ifdef _WIN32
+        QSKIP("the printed text is read back with pdftotext, which Windows does not have");
+#endif
 
         QProcess pdfToText;
         pdfToText.start(QStringLiteral("pdftotext"), {strPdf, QStringLiteral("-")});
@@ -1127,7 +1202,10 @@ private slots:
         const SMessageBox& box = m_pShell->m_Prompts.m_Boxes[0];
         QCOMPARE(box.strText, strText);
         QCOMPARE(box.strCaption, QStringLiteral("Quorvel"));
-        QVERIFY2(box.strDetail.contains(QStringLiteral("quorvel -pt FILE PRINTER")), qPrintable(box.strDetail));
+        // The switches as this system writes them: "/pt" on Windows.
+        const QString strUsage = SlashSwitches() ? QStringLiteral("quorvel /pt FILE PRINTER")
+                                                 : QStringLiteral("quorvel -pt FILE PRINTER");
+        QVERIFY2(box.strDetail.contains(strUsage), qPrintable(box.strDetail));
         QCOMPARE(m_pShell->m_Prompts.m_nPrintDialogs, 0);
     }
 
@@ -1168,6 +1246,9 @@ private slots:
     // The file dialog's columns are as wide as what they show.
     void fileDialogColumnsShowTheirTextWhole()
     {
+#ifdef _WIN32
+        QSKIP("Windows shows the system's file dialog, not Qt's");
+#endif
         StartWithProgram();
         m_pShell->Write(QStringLiteral("placement-of-the-argument.asm"), QByteArray(187, ';'));
         CDialogPrompts prompts;
@@ -1226,6 +1307,9 @@ private slots:
     // the user sets there is where it starts afterwards.
     void pageSetupShowsTheMarginsTheTextGets()
     {
+#ifdef _WIN32
+        QSKIP("Windows shows the system's page setup dialog, for the system's printers only, not Qt's on a PDF file");
+#endif
         StartWithProgram();
         CEditPrinter& printer = m_pShell->m_pApp->Printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -1273,21 +1357,37 @@ private slots:
 
     void nothingIsWrittenToASettingsStore()
     {
+#ifdef _WIN32
+        // Qt takes these from the system, not from HOME: what was there
+        // before stays, and nothing may come.
+        const QStringList before = WindowsSettingsStores();
+#else
         const QString strConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY2(strConfig.startsWith(m_strHome), qPrintable(strConfig));
+#endif
         StartWithProgram();
-        // The real Open dialog, moved to another folder, then closed.
         CDialogPrompts prompts;
         SFileDialog request;
         request.strTitle = QStringLiteral("Open");
         request.filters = SourceFileFilters();
         request.strFolder = m_pShell->m_Folder.path();
+#ifdef _WIN32
+        // The system's Open dialog, then closed.
+        bool bShown = false;
+        {
+            const std::unique_ptr<QTimer> pCancel = CancelSystemDialogWhenShown(request.strTitle, bShown);
+            QVERIFY(!prompts.FileDialog(&Frame(), request));
+        }
+        QVERIFY(bShown);
+#else
+        // The real Open dialog, moved to another folder, then closed.
         QString strShownFolder;
         QVERIFY(!ShowRealFileDialog(prompts, &Frame(), request, [&strShownFolder](QFileDialog& dialog) {
             strShownFolder = dialog.directory().absolutePath();
             dialog.setDirectory(QDir::tempPath());
         }));
         QCOMPARE(strShownFolder, m_pShell->m_Folder.path());
+#endif
         QVERIFY(m_pShell->Router().Execute(ID_FILE_NEW));
         m_pShell->m_Prompts.m_FileNames.push_back(ProgramPath());
         QVERIFY(m_pShell->Router().Execute(ID_FILE_OPEN));
@@ -1296,8 +1396,23 @@ private slots:
         QVERIFY(m_pShell->Router().Execute(ID_APP_EXIT));
         QVERIFY(!Frame().isVisible());
         m_pShell.reset();
+#ifdef _WIN32
+        const QStringList after = WindowsSettingsStores();
+        QSet<QString> added(after.cbegin(), after.cend());
+        QSet<QString> gone(before.cbegin(), before.cend());
+        const QSet<QString> both = QSet<QString>(added).intersect(gone);
+        added.subtract(both);
+        gone.subtract(both);
+        QStringList changed;
+        for (const QString& strEntry : added)
+            changed << QStringLiteral("+ ") + strEntry;
+        for (const QString& strEntry : gone)
+            changed << QStringLiteral("- ") + strEntry;
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+#else
         // Nothing at all, from this test or any before it.
         QCOMPARE(EntriesUnder(m_strHome), QStringList());
+#endif
     }
 };
 
