@@ -87,6 +87,8 @@ QString PlainText(const QByteArray& bytes)
 
 namespace
 {
+const char kNoPrinters[] = "No printers are installed.";
+
 QMessageBox::Icon BoxIcon(EPromptIcon eIcon)
 {
     switch (eIcon)
@@ -262,6 +264,15 @@ bool CDialogPrompts::PrintDialog(QWidget* pOwner, QPrinter& printer)
 
 bool CDialogPrompts::PageSetupDialog(QWidget* pOwner, QPrinter& printer)
 {
+    // On Windows the page setup dialog is the system's, which knows only
+    // the system's printers: with none installed the printer is a PDF file
+    // and the dialog would close at once, unseen. The user is told instead.
+    if (QGuiApplication::platformName() == QLatin1String("windows") &&
+        printer.outputFormat() != QPrinter::NativeFormat)
+    {
+        AppMessageBox(*this, pOwner, QString::fromLatin1(kNoPrinters));
+        return false;
+    }
     // Qt's dialog warns on standard error that it "cannot be used on
     // non-native printers" whenever the printer is a PDF file, which it is
     // where no print system runs; it works all the same. That one warning is
