@@ -75,7 +75,7 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
         auto lookUp = [&](std::size_t nFrom) {
             const std::size_t nTo = std::min(definitions.size(), nFrom + nEach);
             for (std::size_t i = nFrom; i < nTo; ++i)
-                definitions[i].nAddress = assembler.LookupLabel(definitions[i].name);
+                definitions[i].nAddress = assembler.LookupLabel(pAnalysis->NameOf(definitions[i]));
         };
         std::vector<std::thread> workers;
         for (std::size_t nFrom = nEach; nFrom < definitions.size(); nFrom += nEach)
@@ -115,14 +115,14 @@ const SLabelDefinition* CDocumentAnalysis::DefinitionOf(std::string_view name) c
         for (std::size_t i = 0; i < m_ByName.size(); ++i)
             m_ByName[i] = static_cast<std::uint32_t>(i);
         std::stable_sort(m_ByName.begin(), m_ByName.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return m_Definitions[a].name < m_Definitions[b].name;
+            return NameOf(m_Definitions[a]) < NameOf(m_Definitions[b]);
         });
     });
     const auto it = std::lower_bound(m_ByName.begin(), m_ByName.end(), name,
                                      [this](std::uint32_t n, std::string_view wanted) {
-                                         return m_Definitions[n].name < wanted;
+                                         return NameOf(m_Definitions[n]) < wanted;
                                      });
-    if (it == m_ByName.end() || m_Definitions[*it].name != name)
+    if (it == m_ByName.end() || NameOf(m_Definitions[*it]) != name)
         return nullptr;
     return &m_Definitions[*it];
 }
@@ -150,7 +150,8 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
             if (i == 0 && token.eClass == ETokenClass::label)
             {
                 const std::string_view name = LabelName(strText, line.nBegin, token);
-                m_Definitions.push_back({name, line.nLine, kSymbolConstant, -1});
+                m_Definitions.push_back({static_cast<std::uint32_t>(name.data() - strText.data()),
+                                         static_cast<std::uint32_t>(name.size()), line.nLine, -1, kSymbolConstant});
                 continue;
             }
             if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&

@@ -21,13 +21,15 @@
 class CAssembler;
 
 // A label's definition and the kind of statement it names.
-// A million of them in a large source: kept small.
+// A million of them in a large source: kept to 16 bytes, its name as its
+// place in the text (a checked text is far below 4 GB).
 struct SLabelDefinition
 {
-    std::string_view name; // in the analysed document's text
+    std::uint32_t nOffset; // of the name in the analysed document's text
+    std::uint32_t nLength; // of the name
     int nLine;             // the assembler's line (1-based)
-    int nSymbolKind;       // the protocol's SymbolKind
-    int nAddress;          // -1: the check gave it none
+    int nAddress : 24;     // -1: the check gave it none
+    int nSymbolKind : 8;   // the protocol's SymbolKind
 };
 
 class CDocumentAnalysis
@@ -50,10 +52,11 @@ public:
     const CAssembler* Assembler() const { return m_pAssembler.get(); }
     // The label's address, -1 when the check gave it none.
     int AddressOf(std::string_view name) const;
-    // The byte offset of a definition's name.
-    std::size_t OffsetOf(const SLabelDefinition& definition) const
+    // The byte offset of a definition's name, and the name.
+    static std::size_t OffsetOf(const SLabelDefinition& definition) { return definition.nOffset; }
+    std::string_view NameOf(const SLabelDefinition& definition) const
     {
-        return static_cast<std::size_t>(definition.name.data() - m_pDocument->Text().data());
+        return std::string_view(m_pDocument->Text().data() + definition.nOffset, definition.nLength);
     }
 
     // Every label definition in the order of the text.

@@ -1,5 +1,6 @@
 #include "CheckScheduler.h"
 
+#include "FreeMemory.h"
 #include "Inbox.h"
 
 CCheckScheduler::CCheckScheduler(PublishFunction publish, FailFunction fail)
@@ -143,6 +144,9 @@ void CCheckScheduler::Loop()
             {
                 strFailure = error.what();
             }
+            // What the check built and let go (a large source's assembler
+            // and its statements) goes back to the system.
+            ReturnFreedMemory();
         }
         lock.lock();
         m_strRunningUri.clear();

@@ -65,12 +65,11 @@ std::string_view LabelName(const std::string& strText, std::size_t nLineBegin, c
     return name;
 }
 
-std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::string_view name,
-                                         const CStopToken& stop)
+void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
+                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop)
 {
-    std::vector<SLabelPlace> places;
     if (name.empty())
-        return places;
+        return;
     // The name's bytes are looked for in the whole text at once; only the
     // lines they are found on are scanned.
     const std::string& strText = document.Text();
@@ -98,12 +97,11 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
         ScanLine(strText.data() + nBegin, nEnd - nBegin, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].eClass == ETokenClass::label && LabelName(strText, nBegin, tokens[i]) == name)
-                places.push_back({nBegin + tokens[i].nStart, name.size(), nLine, i == 0});
+                visit({nBegin + tokens[i].nStart, name.size(), nLine, i == 0});
         if (nFeed == std::string::npos)
             break;
         nFrom = nEnd;
     }
-    return places;
 }
 
 // The first two words' tokens of a line, for the requests that look only

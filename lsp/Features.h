@@ -31,14 +31,20 @@ struct SHover
 // False when there is nothing to show at the position.
 bool HoverAt(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bMarkdown, SHover& hover);
 
-// Labels.cpp: ranges are in the analysed document.
+// Labels.cpp: ranges are in the analysed document. A label may be used a
+// million times: its places are handed on a range at a time, or all.
+using RangeVisit = std::function<void(const SLspRange&)>;
 bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
+void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bIncludeDeclaration,
+                      const RangeVisit& visit, const CStopToken& stop = CStopToken());
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
                                     bool bIncludeDeclaration, const CStopToken& stop = CStopToken());
 bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
 // The ranges to replace with the new name (none when it is the old one);
 // false with the reason in strError (the new name is no valid label, it
-// is taken, or no label is at the position).
+// is taken, or no label is at the position), before any range is handed on.
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              const RangeVisit& visit, std::string& strError, const CStopToken& stop = CStopToken());
 bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
               std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop = CStopToken());
 struct SSymbol

@@ -25,21 +25,29 @@ bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& positio
         return false;
     CPositionWalker walker(analysis.Document());
     const std::size_t nBegin = analysis.OffsetOf(*pDefinition);
-    range = walker.Range(nBegin, nBegin + pDefinition->name.size());
+    range = walker.Range(nBegin, nBegin + pDefinition->nLength);
     return true;
+}
+
+void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bIncludeDeclaration,
+                      const RangeVisit& visit, const CStopToken& stop)
+{
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+        return;
+    CPositionWalker walker(analysis.Document());
+    ForEachLabelPlace(analysis.Document(), label.name, [&](const SLabelPlace& place) {
+        if (bIncludeDeclaration || !place.bDefinition)
+            visit(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    }, stop);
 }
 
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
                                     bool bIncludeDeclaration, const CStopToken& stop)
 {
     std::vector<SLspRange> ranges;
-    SLabelAt label;
-    if (!LabelOfAnalysis(analysis, position, label))
-        return ranges;
-    CPositionWalker walker(analysis.Document());
-    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
-        if (bIncludeDeclaration || !place.bDefinition)
-            ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    ForEachReference(analysis, position, bIncludeDeclaration, [&](const SLspRange& range) { ranges.push_back(range); },
+                     stop);
     return ranges;
 }
 
@@ -54,10 +62,9 @@ bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& posi
 }
 
 bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
-              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop)
+              const RangeVisit& visit, std::string& strError, const CStopToken& stop)
 {
     strError.clear();
-    ranges.clear();
     SLabelAt label;
     if (!LabelOfAnalysis(analysis, position, label))
     {
@@ -72,19 +79,31 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
     if (strNewName == label.name)
         return true;
     // A name only used so far would make those uses name this label.
-    const std::vector<SLabelPlace> taken = FindLabelPlaces(analysis.Document(), strNewName, stop);
-    if (!taken.empty())
+    bool bTaken = false;
+    bool bDefined = false;
+    ForEachLabelPlace(analysis.Document(), strNewName, [&](const SLabelPlace& place) {
+        bTaken = true;
+        bDefined = bDefined || place.bDefinition;
+    }, stop);
+    if (bTaken)
     {
-        const bool bDefined = std::any_of(taken.begin(), taken.end(),
-                                          [](const SLabelPlace& place) { return place.bDefinition; });
         strError = "'" + strNewName + "' is already " +
                    (bDefined ? "a label of this document" : "used in this document");
         return false;
     }
     CPositionWalker walker(analysis.Document());
-    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
-        ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    ForEachLabelPlace(analysis.Document(), label.name, [&](const SLabelPlace& place) {
+        visit(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    }, stop);
     return true;
+}
+
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop)
+{
+    ranges.clear();
+    return RenameAt(analysis, position, strNewName, [&](const SLspRange& range) { ranges.push_back(range); },
+                    strError, stop);
 }
 
 void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
@@ -108,12 +127,12 @@ void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(c
         if (nLineEnd > nBegin && strText[nLineEnd - 1] == '\r')
             --nLineEnd;
         SSymbol symbol;
-        symbol.name = definition.name;
+        symbol.name = analysis.NameOf(definition);
         symbol.nKind = definition.nSymbolKind;
         symbol.nAddress = definition.nAddress;
         const SLspPosition lineStart = walker.At(nLineBegin);
         const SLspPosition nameStart = walker.At(nBegin);
-        const SLspPosition nameEnd = walker.At(nBegin + definition.name.size());
+        const SLspPosition nameEnd = walker.At(nBegin + definition.nLength);
         // A lone carriage return ends the line for the protocol before it
         // ends for the assembler: the range stays within the name's line.
         const SLspPosition lineEnd = walker.At(std::min(nLineEnd, walker.LineEnd()));

@@ -255,16 +255,36 @@ std::string LocationResult(const std::string& strUri, const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
+SJsonText LocationsResult(const std::string& strUri, const RangeSource& ranges)
 {
     CJsonWriter uri;
     uri.String(strUri);
+    const std::string& strUriText = uri.Text();
     CJsonWriter out;
     out.Raw("[");
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        out.Raw(i ? ",{\"uri\":" : "{\"uri\":").Raw(uri.Text()).Raw(",\"range\":").Range(ranges[i]).Raw("}");
+    bool bFirst = true;
+    ranges([&](const SLspRange& range) {
+        out.Raw(bFirst ? "{\"uri\":" : ",{\"uri\":").Raw(strUriText).Raw(",\"range\":").Range(range).Raw("}");
+        bFirst = false;
+    });
     out.Raw("]");
     return out.Take();
+}
+
+namespace
+{
+RangeSource RangesOf(const std::vector<SLspRange>& ranges)
+{
+    return [&ranges](const RangeVisit& visit) {
+        for (const SLspRange& range : ranges)
+            visit(range);
+    };
+}
+} // namespace
+
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
+{
+    return LocationsResult(strUri, RangesOf(ranges));
 }
 
 std::string RangeResult(const SLspRange* pRange)
@@ -276,17 +296,26 @@ std::string RangeResult(const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
-                                const std::string& strNewText)
+SJsonText WorkspaceEditResult(const std::string& strUri, const RangeSource& ranges, const std::string& strNewText)
 {
     CJsonWriter text;
     text.String(strNewText);
+    const std::string& strNewTextJson = text.Text();
     CJsonWriter out;
     out.Raw("{\"changes\":{").String(strUri).Raw(":[");
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        out.Raw(i ? ",{\"range\":" : "{\"range\":").Range(ranges[i]).Raw(",\"newText\":").Raw(text.Text()).Raw("}");
+    bool bFirst = true;
+    ranges([&](const SLspRange& range) {
+        out.Raw(bFirst ? "{\"range\":" : ",{\"range\":").Range(range).Raw(",\"newText\":").Raw(strNewTextJson).Raw("}");
+        bFirst = false;
+    });
     out.Raw("]}}");
     return out.Take();
+}
+
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+                              const std::string& strNewText)
+{
+    return WorkspaceEditResult(strUri, RangesOf(ranges), strNewText);
 }
 
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)

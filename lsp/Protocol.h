@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,10 +93,15 @@ std::string JsonText(const nlohmann::json& value);
 // The results of the requests, as JSON text.
 std::string HoverResult(const SHover* pHover); // null: no hover
 std::string LocationResult(const std::string& strUri, const SLspRange* pRange);
+// Large lists of ranges are written as their source hands them on, never
+// held as a list first.
+using RangeSource = std::function<void(const RangeVisit&)>;
+SJsonText LocationsResult(const std::string& strUri, const RangeSource& ranges);
 SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges);
 std::string RangeResult(const SLspRange* pRange);
+SJsonText WorkspaceEditResult(const std::string& strUri, const RangeSource& ranges, const std::string& strNewText);
 SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
-                                const std::string& strNewText);
+                              const std::string& strNewText);
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 SJsonText CompletionResult(const SCompletion& completion);
 SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());

@@ -1,8 +1,15 @@
 #include "Server.h"
 
 #include "Features.h"
+#include "FreeMemory.h"
 
 using nlohmann::json;
+
+namespace
+{
+// From this size on, an answer's memory is handed back once it is sent.
+constexpr std::size_t kLargeAnswer = 1u << 20;
+} // namespace
 
 const CLspServer::SMethod CLspServer::kMethods[] = {
     {"initialize", &CLspServer::OnInitialize, true},
@@ -113,11 +120,13 @@ void CLspServer::Handle(json& message)
         const json& uri = Member(Member(params, "textDocument"), "uri");
         m_Inbox.BeginRequest(*itId, uri.is_string() ? uri.get<std::string>() : std::string());
     }
+    std::size_t nAnswered = 0;
     try
     {
         const SJsonText result = (this->*pMethod->pfnHandler)(params);
         if (bRequest)
             m_Transport.SendResult(strId, result);
+        nAnswered = result.Size();
     }
     catch (const SStopped& stopped)
     {
@@ -139,6 +148,10 @@ void CLspServer::Handle(json& message)
     }
     if (bRequest)
         m_Inbox.EndRequest();
+    // A large answer's pieces, freed, go back to the system rather than
+    // stay beside the next one.
+    if (nAnswered >= kLargeAnswer)
+        ReturnFreedMemory();
 }
 
 SJsonText CLspServer::OnInitialize(json& params)
@@ -273,10 +286,13 @@ SJsonText CLspServer::OnDefinition(json& params)
 SJsonText CLspServer::OnReferences(json& params)
 {
     const auto pAnalysis = AnalysisOf(params);
+    const SLspPosition position = PositionOf(*pAnalysis, params);
     const json& include = Member(Member(params, "context"), "includeDeclaration");
-    return LocationsResult(pAnalysis->Document().Uri(),
-                           ReferencesAt(*pAnalysis, PositionOf(*pAnalysis, params),
-                                        include.is_boolean() && include.get<bool>(), RequestStop()));
+    const bool bIncludeDeclaration = include.is_boolean() && include.get<bool>();
+    const CStopToken stop = RequestStop();
+    return LocationsResult(pAnalysis->Document().Uri(), [&](const RangeVisit& visit) {
+        ForEachReference(*pAnalysis, position, bIncludeDeclaration, visit, stop);
+    });
 }
 
 SJsonText CLspServer::OnPrepareRename(json& params)
@@ -292,15 +308,20 @@ SJsonText CLspServer::OnRename(json& params)
     const auto pAnalysis = AnalysisOf(params);
     const SLspPosition position = PositionOf(*pAnalysis, params);
     const std::string& strNewName = StringMember(params, "newName");
-    std::vector<SLspRange> ranges;
+    const CStopToken stop = RequestStop();
     std::string strError;
-    if (!RenameAt(*pAnalysis, position, strNewName, ranges, strError, RequestStop()))
+    bool bRenamed = false;
+    // Written as the ranges are found; a refused rename hands on none.
+    SJsonText result = WorkspaceEditResult(pAnalysis->Document().Uri(), [&](const RangeVisit& visit) {
+        bRenamed = RenameAt(*pAnalysis, position, strNewName, visit, strError, stop);
+    }, strNewName);
+    if (!bRenamed)
     {
         if (strError.empty())
             return std::string("null");
         throw SRequestError{kRequestFailed, strError};
     }
-    return WorkspaceEditResult(pAnalysis->Document().Uri(), ranges, strNewName);
+    return result;
 }
 
 SJsonText CLspServer::OnDocumentSymbol(json& params)
@@ -323,6 +344,7 @@ SJsonText CLspServer::OnSemanticTokensFull(json& params)
 
 int RunLanguageServer(const std::string& strVersion)
 {
+    KeepFreedMemoryReturned();
     // Static: the reading thread may still use it while the process ends.
     static CStandardInput input;
     CStandardOutput output;
