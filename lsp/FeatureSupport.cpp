@@ -21,10 +21,17 @@ SAssemblerLine AssemblerLineAt(const CLspDocument& document, std::size_t nOffset
 SLspPosition CPositionWalker::At(std::size_t nOffset)
 {
     bool bNewLine = false;
-    while (m_nLine + 1 < m_Document.LineCount() && m_Document.LineBegin(m_nLine + 1) <= nOffset)
+    // A line or two on, as most steps go; a long jump (the first offset of
+    // a part of the text) is searched for.
+    for (int nSteps = 0; m_nLine + 1 < m_Document.LineCount() && m_Document.LineBegin(m_nLine + 1) <= nOffset; ++nSteps)
     {
-        ++m_nLine;
         bNewLine = true;
+        if (nSteps == 8)
+        {
+            m_nLine = m_Document.PositionOf(nOffset).nLine;
+            break;
+        }
+        ++m_nLine;
     }
     if (bNewLine || m_nLineEnd == static_cast<std::size_t>(-1))
     {
@@ -43,7 +50,16 @@ SLspPosition CPositionWalker::At(std::size_t nOffset)
     const std::size_t nTarget = std::min(nOffset, m_nLineEnd);
     while (m_nAt < nTarget)
     {
-        // ASCII, most of any source, is one byte and one unit in both countings.
+        // ASCII, most of any source, is one byte and one unit in both
+        // countings: passed over eight bytes at a time.
+        for (std::uint64_t nEight; m_nAt + 8 <= nTarget; m_nAt += 8, m_nUnits += 8)
+        {
+            std::memcpy(&nEight, strText.data() + m_nAt, 8);
+            if (nEight & 0x8080808080808080ull)
+                break;
+        }
+        if (m_nAt >= nTarget)
+            break;
         if (static_cast<unsigned char>(strText[m_nAt]) < 0x80)
         {
             ++m_nAt;

@@ -56,8 +56,14 @@ struct SSymbol
     SLspRange selectionRange;
 };
 // The outline, a symbol at a time (a large source has a million); or all.
+// The symbols of definitions [nFrom, nTo) alone may be asked for, so that
+// parts of a large outline can be made at once on several threads.
 void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
                    const CStopToken& stop = CStopToken());
+void ForEachSymbol(const CDocumentAnalysis& analysis, std::size_t nFrom, std::size_t nTo,
+                   const std::function<void(const SSymbol&)>& visit, const CStopToken& stop = CStopToken());
+// How many symbols the outline has (one a definition).
+std::size_t SymbolCount(const CDocumentAnalysis& analysis);
 std::vector<SSymbol> SymbolsOf(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());
 
 // Completion.cpp
@@ -96,6 +102,30 @@ struct SSemanticToken
 };
 void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
                           const CStopToken& stop = CStopToken());
+// A token's piece (one a line) at its place, before the relative encoding.
+struct SPlacedToken
+{
+    int nLine;
+    int nCharacter;
+    int nLength;
+    int nType;
+    int nModifiers;
+};
+// The colouring in parts of the text, each from a line's start, that may be
+// made at once on several threads (the line scanner keeps all its state in
+// its own objects); a part's tokens come after the earlier parts' ones.
+class CSemanticTokenParts
+{
+public:
+    explicit CSemanticTokenParts(const CDocumentAnalysis& analysis);
+    std::size_t Count() const { return m_Starts.empty() ? 0 : m_Starts.size() - 1; }
+    void ForEachToken(std::size_t nPart, const std::function<void(const SPlacedToken&)>& visit,
+                      const CStopToken& stop = CStopToken()) const;
+
+private:
+    const CDocumentAnalysis& m_Analysis;
+    std::vector<std::size_t> m_Starts; // of the parts, and the text's end
+};
 // All of them, five numbers a token.
 std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis,
                                             const CStopToken& stop = CStopToken());

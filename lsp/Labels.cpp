@@ -106,17 +106,30 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
                     strError, stop);
 }
 
+std::size_t SymbolCount(const CDocumentAnalysis& analysis)
+{
+    if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
+        return 0;
+    return analysis.Definitions().size();
+}
+
 void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
                    const CStopToken& stop)
 {
-    if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
-        return;
+    ForEachSymbol(analysis, 0, SymbolCount(analysis), visit, stop);
+}
+
+void ForEachSymbol(const CDocumentAnalysis& analysis, std::size_t nFrom, std::size_t nTo,
+                   const std::function<void(const SSymbol&)>& visit, const CStopToken& stop)
+{
+    nTo = std::min(nTo, SymbolCount(analysis));
     const std::string& strText = analysis.Document().Text();
     CPositionWalker walker(analysis.Document());
-    std::size_t nDone = 0;
-    for (const SLabelDefinition& definition : analysis.Definitions())
+    const std::deque<SLabelDefinition>& definitions = analysis.Definitions();
+    for (std::size_t i = nFrom; i < nTo; ++i)
     {
-        if (++nDone % kLinesBetweenStopChecks == 0)
+        const SLabelDefinition& definition = definitions[i];
+        if ((i - nFrom + 1) % kLinesBetweenStopChecks == 0)
             stop.Check();
         const std::size_t nBegin = analysis.OffsetOf(definition);
         std::size_t nLineBegin = nBegin;

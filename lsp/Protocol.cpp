@@ -2,8 +2,13 @@
 
 #include "MessageReader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 using nlohmann::json;
 
@@ -123,15 +128,35 @@ std::string SJsonText::Joined() const
     return str;
 }
 
+void CJsonWriter::MakeRoom(std::size_t nMore)
+{
+    // Doubled up to a piece's size, then as large as a long string needs.
+    std::size_t nRoom = std::max<std::size_t>(256, 2 * m_str.size());
+    nRoom = std::min(nRoom, kPieceSize + kPieceSlack);
+    m_str.resize(std::max(nRoom, m_nUsed + nMore));
+}
+
+void CJsonWriter::EndPiece()
+{
+    // The room was written to when it was made: a last piece much smaller
+    // than its room is moved to a string of its size.
+    m_str.resize(m_nUsed);
+    if (m_str.capacity() - m_nUsed > 16 * kPieceSlack)
+        m_str.shrink_to_fit();
+}
+
 void CJsonWriter::NextPiece()
 {
+    EndPiece();
     m_Pieces.push_back(std::move(m_str));
     m_str = std::string();
-    m_str.reserve(kPieceSize + 256);
+    m_str.resize(kPieceSize + kPieceSlack);
+    m_nUsed = 0;
 }
 
 std::string& CJsonWriter::Text()
 {
+    EndPiece();
     if (!m_Pieces.empty())
     {
         m_Pieces.push_back(std::move(m_str));
@@ -139,18 +164,40 @@ std::string& CJsonWriter::Text()
         text.pieces = std::move(m_Pieces);
         m_Pieces.clear();
         m_str = text.Joined();
+        m_nUsed = m_str.size();
     }
     return m_str;
 }
 
+void CJsonWriter::Append(SJsonText&& text)
+{
+    for (std::string& strPiece : text.pieces)
+    {
+        if (strPiece.size() < kPieceSize / 16)
+        {
+            Raw(strPiece); // a short piece is copied, rather than kept apart
+            continue;
+        }
+        EndPiece();
+        if (m_nUsed != 0)
+            m_Pieces.push_back(std::move(m_str));
+        m_Pieces.push_back(std::move(strPiece));
+        m_str = std::string();
+        m_nUsed = 0;
+    }
+    text.pieces.clear();
+}
+
 SJsonText CJsonWriter::Take()
 {
+    EndPiece();
     SJsonText text;
     text.pieces = std::move(m_Pieces);
-    if (!m_str.empty() || text.pieces.empty())
+    if (m_nUsed != 0 || text.pieces.empty())
         text.pieces.push_back(std::move(m_str));
     m_Pieces.clear();
-    m_str.clear();
+    m_str = std::string();
+    m_nUsed = 0;
     return text;
 }
 
@@ -172,10 +219,25 @@ CJsonWriter& CJsonWriter::Number(long long n)
 
 CJsonWriter& CJsonWriter::String(std::string_view text)
 {
-    m_str += '"';
+    Raw("\"");
     std::string strText; // CodePointAt reads a string: made only for text that is not ASCII
     for (std::size_t i = 0; i < text.size();)
     {
+        // The bytes that stand for themselves, as most are, a run at a time.
+        std::size_t nPlain = i;
+        while (nPlain < text.size())
+        {
+            const unsigned char ch = static_cast<unsigned char>(text[nPlain]);
+            if (ch < 0x20 || ch >= 0x80 || ch == '"' || ch == '\\')
+                break;
+            ++nPlain;
+        }
+        if (nPlain > i)
+        {
+            Raw(text.substr(i, nPlain - i));
+            i = nPlain;
+            continue;
+        }
         const unsigned char ch = static_cast<unsigned char>(text[i]);
         if (ch >= 0x80)
         {
@@ -183,35 +245,29 @@ CJsonWriter& CJsonWriter::String(std::string_view text)
                 strText.assign(text);
             const SCodePoint point = CodePointAt(strText, i, strText.size());
             if (point.nBytes == 1)
-                m_str += "\\ufffd";
+                Raw("\\ufffd");
             else
-                m_str.append(strText, i, point.nBytes);
+                Raw(text.substr(i, point.nBytes));
             i += point.nBytes;
             continue;
         }
         switch (ch)
         {
-        case '"': m_str += "\\\""; break;
-        case '\\': m_str += "\\\\"; break;
-        case '\n': m_str += "\\n"; break;
-        case '\r': m_str += "\\r"; break;
-        case '\t': m_str += "\\t"; break;
+        case '"': Raw("\\\""); break;
+        case '\\': Raw("\\\\"); break;
+        case '\n': Raw("\\n"); break;
+        case '\r': Raw("\\r"); break;
+        case '\t': Raw("\\t"); break;
         default:
-            if (ch < 0x20)
-            {
-                char sz[8];
-                std::snprintf(sz, sizeof sz, "\\u%04x", ch);
-                m_str += sz;
-            }
-            else
-                m_str += static_cast<char>(ch);
+        {
+            char sz[8];
+            std::snprintf(sz, sizeof sz, "\\u%04x", ch);
+            Raw(std::string_view(sz));
+        }
         }
         ++i;
     }
-    m_str += '"';
-    if (m_str.size() >= kPieceSize)
-        NextPiece();
-    return *this;
+    return Raw("\"");
 }
 
 CJsonWriter& CJsonWriter::Position(const SLspPosition& position)
@@ -318,22 +374,90 @@ SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspR
     return WorkspaceEditResult(strUri, RangesOf(ranges), strNewText);
 }
 
+namespace
+{
+// Writes parts [0, nParts) of an answer, each by write(nPart, writer), several
+// at once on threads of their own, and hands on their text in order: the
+// pieces are moved, not copied. A stop or a failure in any part is thrown
+// here once all have ended.
+// before(nPart, out), when given, writes what goes ahead of a part once the
+// parts before it are in.
+void WriteParts(CJsonWriter& out, std::size_t nParts, const std::function<void(std::size_t, CJsonWriter&)>& write,
+                const std::function<void(std::size_t, CJsonWriter&)>& before = nullptr)
+{
+    std::vector<SJsonText> parts(nParts);
+    std::vector<std::exception_ptr> failures(nParts);
+    std::atomic<std::size_t> nNext{0};
+    auto work = [&] {
+        for (std::size_t nPart; (nPart = nNext++) < nParts;)
+        {
+            try
+            {
+                CJsonWriter writer;
+                write(nPart, writer);
+                parts[nPart] = writer.Take();
+            }
+            catch (...)
+            {
+                failures[nPart] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t nThreads = std::min<std::size_t>(
+        nParts, std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < nThreads; ++i)
+    {
+        try
+        {
+            workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads to be had: the rest is done here
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& pFailure : failures)
+        if (pFailure)
+            std::rethrow_exception(pFailure);
+    for (std::size_t nPart = 0; nPart < nParts; ++nPart)
+    {
+        if (before)
+            before(nPart, out);
+        out.Append(std::move(parts[nPart]));
+    }
+}
+
+// An outline from this many symbols on is written in parts of this many.
+constexpr std::size_t kSymbolsInPart = 8192;
+} // namespace
+
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
     CJsonWriter out;
     out.Raw("[");
-    bool bFirst = true;
-    ForEachSymbol(analysis, [&](const SSymbol& symbol) {
-        out.Raw(bFirst ? "{\"name\":" : ",{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
-        if (symbol.nAddress >= 0)
-        {
-            char sz[8];
-            std::snprintf(sz, sizeof sz, "x%04X", static_cast<unsigned>(symbol.nAddress) & 0xFFFFu);
-            out.Raw(",\"detail\":").String(sz);
-        }
-        out.Raw(",\"range\":").Range(symbol.range).Raw(",\"selectionRange\":").Range(symbol.selectionRange).Raw("}");
-        bFirst = false;
-    }, stop);
+    const std::size_t nSymbols = SymbolCount(analysis);
+    WriteParts(out, (nSymbols + kSymbolsInPart - 1) / kSymbolsInPart, [&](std::size_t nPart, CJsonWriter& part) {
+        bool bFirst = nPart == 0;
+        ForEachSymbol(analysis, nPart * kSymbolsInPart, (nPart + 1) * kSymbolsInPart, [&](const SSymbol& symbol) {
+            part.Raw(bFirst ? "{\"name\":" : ",{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
+            if (symbol.nAddress >= 0)
+            {
+                // ,"detail":"x1234" by hand: a large outline has a million.
+                static const char kDigits[] = "0123456789ABCDEF";
+                const unsigned nAddress = static_cast<unsigned>(symbol.nAddress) & 0xFFFFu;
+                char sz[] = ",\"detail\":\"x0000\"";
+                for (int i = 0; i < 4; ++i)
+                    sz[15 - i] = kDigits[(nAddress >> (4 * i)) & 0xF];
+                part.Raw(std::string_view(sz, sizeof sz - 1));
+            }
+            part.Raw(",\"range\":").Range(symbol.range).Raw(",\"selectionRange\":").Range(symbol.selectionRange).Raw("}");
+            bFirst = false;
+        }, stop);
+    });
     out.Raw("]");
     return out.Take();
 }
@@ -363,14 +487,48 @@ SJsonText CompletionResult(const SCompletion& completion)
 
 SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
+    // Each token is written relative to the one before it. A part's first
+    // token follows the last of an earlier part, known only once those are
+    // made: each part writes all its tokens but its first, which is written
+    // as the parts are joined.
+    struct SPartEnds
+    {
+        bool bAny = false;
+        SPlacedToken first;
+        SLspPosition last;
+    };
+    auto writeToken = [](CJsonWriter& out, const SPlacedToken& token, const SLspPosition& previous) {
+        out.Number(token.nLine - previous.nLine).Raw(",");
+        out.Number(token.nLine == previous.nLine ? token.nCharacter - previous.nCharacter : token.nCharacter).Raw(",");
+        out.Number(token.nLength).Raw(",").Number(token.nType).Raw(",").Number(token.nModifiers);
+    };
+    const CSemanticTokenParts parts(analysis);
+    std::vector<SPartEnds> ends(parts.Count());
     CJsonWriter out;
     out.Raw("{\"data\":[");
+    SLspPosition previous;
     bool bFirst = true;
-    ForEachSemanticToken(analysis, [&](const SSemanticToken& token) {
-        out.Raw(bFirst ? "" : ",").Number(token.nDeltaLine).Raw(",").Number(token.nDeltaStart).Raw(",");
-        out.Number(token.nLength).Raw(",").Number(token.nType).Raw(",").Number(token.nModifiers);
-        bFirst = false;
-    }, stop);
+    WriteParts(
+        out, parts.Count(),
+        [&](std::size_t nPart, CJsonWriter& part) {
+            SPartEnds& partEnds = ends[nPart];
+            parts.ForEachToken(nPart, [&](const SPlacedToken& token) {
+                if (!partEnds.bAny)
+                    partEnds.first = token;
+                else
+                    writeToken(part.Raw(","), token, partEnds.last);
+                partEnds.bAny = true;
+                partEnds.last = {token.nLine, token.nCharacter};
+            }, stop);
+        },
+        [&](std::size_t nPart, CJsonWriter& joined) {
+            const SPartEnds& partEnds = ends[nPart];
+            if (!partEnds.bAny)
+                return;
+            writeToken(bFirst ? joined : joined.Raw(","), partEnds.first, previous);
+            bFirst = false;
+            previous = partEnds.last;
+        });
     out.Raw("]}");
     return out.Take();
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,22 +57,37 @@ struct SJsonText
     std::vector<std::string> pieces;
 };
 
-// JSON text, appended.
+// JSON text, appended. Bytes go straight into the piece's room (a large
+// answer is millions of short appends); a piece starts small, so that a
+// short answer takes little, and grows to about a megabyte.
 class CJsonWriter
 {
 public:
     static constexpr std::size_t kPieceSize = 1u << 20;
+    // Room past a piece's size for the append that fills it.
+    static constexpr std::size_t kPieceSlack = 4096;
 
     // The text so far, as one string.
     std::string& Text();
     // All the text, in its pieces.
     SJsonText Take();
+    // Text written apart, its pieces taken over without a copy.
+    void Append(SJsonText&& text);
     CJsonWriter& Raw(std::string_view text)
     {
-        m_str.append(text.data(), text.size());
-        if (m_str.size() >= kPieceSize)
+        if (m_nUsed + text.size() > m_str.size())
+            MakeRoom(text.size());
+        std::memcpy(&m_str[m_nUsed], text.data(), text.size());
+        m_nUsed += text.size();
+        if (m_nUsed >= kPieceSize)
             NextPiece();
         return *this;
+    }
+    // A literal: its length known here, its bytes copied without a call.
+    template <std::size_t N>
+    CJsonWriter& Raw(const char (&szLiteral)[N])
+    {
+        return Raw(std::string_view(szLiteral, N - 1));
     }
     CJsonWriter& Number(long long n);
     // A string: quoted and escaped; bytes that are no UTF-8 are written as
@@ -81,9 +97,13 @@ public:
     CJsonWriter& Range(const SLspRange& range);
 
 private:
+    void MakeRoom(std::size_t nMore);
+    void EndPiece();
     void NextPiece();
 
+    // m_str's first m_nUsed bytes are the text; the rest is room.
     std::string m_str;
+    std::size_t m_nUsed = 0;
     std::vector<std::string> m_Pieces;
 };
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,12 @@ CStandardOutput::CStandardOutput()
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
+#elif defined(F_SETPIPE_SZ)
+    // A pipe holds 64 KB: a large answer would go over in a thousand
+    // rounds of the client waking to read. A megabyte (what the system
+    // grants any process) makes them few; where it is refused, or the
+    // output is no pipe, nothing changes.
+    fcntl(1, F_SETPIPE_SZ, 1 << 20);
 #endif
 }
 
