@@ -111,11 +111,17 @@ json InitializeResult(const SClientChoices& choices, const std::string& strVersi
             {"serverInfo", {{"name", "quorvel"}, {"version", strVersion}}}};
 }
 
+SJsonText::SJsonText(const std::string& str)
+{
+    pieces.push_back({std::unique_ptr<char[]>(new char[str.size()]), str.size()});
+    std::memcpy(pieces.back().pBytes.get(), str.data(), str.size());
+}
+
 std::size_t SJsonText::Size() const
 {
     std::size_t nSize = 0;
-    for (const std::string& str : pieces)
-        nSize += str.size();
+    for (const SPiece& piece : pieces)
+        nSize += piece.nSize;
     return nSize;
 }
 
@@ -123,67 +129,59 @@ std::string SJsonText::Joined() const
 {
     std::string str;
     str.reserve(Size());
-    for (const std::string& piece : pieces)
-        str += piece;
+    for (const SPiece& piece : pieces)
+        str += piece.View();
     return str;
 }
 
 void CJsonWriter::MakeRoom(std::size_t nMore)
 {
-    // Doubled up to a piece's size, then as large as a long string needs.
-    std::size_t nRoom = std::max<std::size_t>(256, 2 * m_str.size());
-    nRoom = std::min(nRoom, kPieceSize + kPieceSlack);
-    m_str.resize(std::max(nRoom, m_nUsed + nMore));
+    // A piece's room at once, as large as a long string needs: the pages a
+    // short answer leaves unwritten are never taken from the system, and
+    // no room is copied to a larger one as it fills.
+    const std::size_t nRoom = std::max(kPieceSize + kPieceSlack, m_nUsed + nMore);
+    std::unique_ptr<char[]> pRoom(new char[nRoom]);
+    if (m_nUsed != 0)
+        std::memcpy(pRoom.get(), m_pRoom.get(), m_nUsed);
+    m_pRoom = std::move(pRoom);
+    m_nRoom = nRoom;
 }
 
 void CJsonWriter::EndPiece()
 {
-    // The room was written to when it was made: a last piece much smaller
-    // than its room is moved to a string of its size.
-    m_str.resize(m_nUsed);
-    if (m_str.capacity() - m_nUsed > 16 * kPieceSlack)
-        m_str.shrink_to_fit();
+    if (m_nUsed != 0)
+        m_Pieces.push_back({std::move(m_pRoom), m_nUsed});
+    m_pRoom.reset();
+    m_nRoom = 0;
+    m_nUsed = 0;
 }
 
 void CJsonWriter::NextPiece()
 {
     EndPiece();
-    m_Pieces.push_back(std::move(m_str));
-    m_str = std::string();
-    m_str.resize(kPieceSize + kPieceSlack);
-    m_nUsed = 0;
+    MakeRoom(0);
 }
 
 std::string& CJsonWriter::Text()
 {
     EndPiece();
-    if (!m_Pieces.empty())
-    {
-        m_Pieces.push_back(std::move(m_str));
-        SJsonText text;
-        text.pieces = std::move(m_Pieces);
-        m_Pieces.clear();
-        m_str = text.Joined();
-        m_nUsed = m_str.size();
-    }
-    return m_str;
+    for (const SJsonText::SPiece& piece : m_Pieces)
+        m_strText += piece.View();
+    m_Pieces.clear();
+    return m_strText;
 }
 
 void CJsonWriter::Append(SJsonText&& text)
 {
-    for (std::string& strPiece : text.pieces)
+    for (SJsonText::SPiece& piece : text.pieces)
     {
-        if (strPiece.size() < kPieceSize / 16)
+        if (piece.nSize < kPieceSize / 16)
         {
-            Raw(strPiece); // a short piece is copied, rather than kept apart
+            Raw(piece.View()); // a short piece is copied, rather than kept apart
             continue;
         }
         EndPiece();
-        if (m_nUsed != 0)
-            m_Pieces.push_back(std::move(m_str));
-        m_Pieces.push_back(std::move(strPiece));
-        m_str = std::string();
-        m_nUsed = 0;
+        m_Pieces.push_back(std::move(piece));
     }
     text.pieces.clear();
 }
@@ -192,12 +190,14 @@ SJsonText CJsonWriter::Take()
 {
     EndPiece();
     SJsonText text;
-    text.pieces = std::move(m_Pieces);
-    if (m_nUsed != 0 || text.pieces.empty())
-        text.pieces.push_back(std::move(m_str));
+    if (!m_strText.empty())
+        text = SJsonText(m_strText);
+    for (SJsonText::SPiece& piece : m_Pieces)
+        text.pieces.push_back(std::move(piece));
+    if (text.pieces.empty())
+        text.pieces.push_back({nullptr, 0});
     m_Pieces.clear();
-    m_str = std::string();
-    m_nUsed = 0;
+    m_strText.clear();
     return text;
 }
 

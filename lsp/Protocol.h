@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,20 +47,30 @@ SClientChoices ReadClientChoices(const nlohmann::json& initializeParams);
 nlohmann::json InitializeResult(const SClientChoices& choices, const std::string& strVersion);
 
 // JSON text in pieces of about a megabyte: a large answer grows without
-// ever being copied to a larger buffer (which would hold it twice).
+// ever being copied to a larger buffer (which would hold it twice). A
+// piece's buffer is not cleared when it is made: the memory it takes is
+// the bytes written to it.
 struct SJsonText
 {
+    struct SPiece
+    {
+        std::unique_ptr<char[]> pBytes;
+        std::size_t nSize;
+
+        std::string_view View() const { return std::string_view(pBytes.get(), nSize); }
+    };
+
     SJsonText() = default;
-    SJsonText(std::string str) { pieces.push_back(std::move(str)); }
+    SJsonText(const std::string& str);
     std::size_t Size() const;
     std::string Joined() const;
 
-    std::vector<std::string> pieces;
+    std::vector<SPiece> pieces;
 };
 
 // JSON text, appended. Bytes go straight into the piece's room (a large
-// answer is millions of short appends); a piece starts small, so that a
-// short answer takes little, and grows to about a megabyte.
+// answer is millions of short appends), which is never cleared: the pages
+// of the room left unwritten take no memory.
 class CJsonWriter
 {
 public:
@@ -75,9 +86,9 @@ public:
     void Append(SJsonText&& text);
     CJsonWriter& Raw(std::string_view text)
     {
-        if (m_nUsed + text.size() > m_str.size())
+        if (m_nUsed + text.size() > m_nRoom)
             MakeRoom(text.size());
-        std::memcpy(&m_str[m_nUsed], text.data(), text.size());
+        std::memcpy(m_pRoom.get() + m_nUsed, text.data(), text.size());
         m_nUsed += text.size();
         if (m_nUsed >= kPieceSize)
             NextPiece();
@@ -98,13 +109,17 @@ public:
 
 private:
     void MakeRoom(std::size_t nMore);
+    // The room's bytes become a piece of their own.
     void EndPiece();
     void NextPiece();
 
-    // m_str's first m_nUsed bytes are the text; the rest is room.
-    std::string m_str;
+    // Text() joined what was written before into m_strText.
+    std::string m_strText;
+    std::vector<SJsonText::SPiece> m_Pieces;
+    // Its first m_nUsed bytes are the text that follows the pieces.
+    std::unique_ptr<char[]> m_pRoom;
+    std::size_t m_nRoom = 0;
     std::size_t m_nUsed = 0;
-    std::vector<std::string> m_Pieces;
 };
 
 // A value as JSON text.

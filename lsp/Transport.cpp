@@ -83,8 +83,8 @@ void CLspTransport::SendResult(const std::string& strId, const SJsonText& result
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Output.Write(strHeader.data(), strHeader.size()) || !m_Output.Write(strHead.data(), strHead.size()))
         return;
-    for (const std::string& strPiece : result.pieces)
-        if (!m_Output.Write(strPiece.data(), strPiece.size()))
+    for (const SJsonText::SPiece& piece : result.pieces)
+        if (piece.nSize != 0 && !m_Output.Write(piece.pBytes.get(), piece.nSize))
             return;
     m_Output.Write("}", 1);
 }
