@@ -82,18 +82,17 @@ std::string_view LabelName(const std::string& strText, std::size_t nLineBegin, c
 }
 
 void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
-                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop)
+                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop,
+                       const STextPart& part)
 {
     if (name.empty())
         return;
-    // The name's bytes are looked for in the whole text at once; only the
-    // lines they are found on are scanned.
+    // The name's bytes are looked for in the whole text (or part) at once;
+    // only the lines they are found on are scanned.
     const std::string& strText = document.Text();
     std::vector<SLineToken> tokens;
-    std::size_t nCounted = 0; // line feeds are counted up to here
-    int nLine = 1;
-    const std::string_view text(strText);
-    std::size_t nFrom = 0;
+    const std::string_view text(strText.data(), std::min(part.nTo, strText.size()));
+    std::size_t nFrom = part.nFrom;
     int nScanned = 0;
     for (;;)
     {
@@ -105,15 +104,12 @@ void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
             --nBegin;
         const std::size_t nFeed = strText.find('\n', nHit);
         const std::size_t nEnd = nFeed == std::string::npos ? strText.size() : nFeed;
-        nLine += static_cast<int>(std::count(strText.begin() + static_cast<std::ptrdiff_t>(nCounted),
-                                             strText.begin() + static_cast<std::ptrdiff_t>(nBegin), '\n'));
-        nCounted = nBegin;
         if (++nScanned % kLinesBetweenStopChecks == 0)
             stop.Check();
         ScanLine(strText.data() + nBegin, nEnd - nBegin, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].eClass == ETokenClass::label && LabelName(strText, nBegin, tokens[i]) == name)
-                visit({nBegin + tokens[i].nStart, name.size(), nLine, i == 0});
+                visit({nBegin + tokens[i].nStart, name.size(), i == 0});
         if (nFeed == std::string::npos)
             break;
         nFrom = nEnd;

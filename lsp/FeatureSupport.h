@@ -104,7 +104,6 @@ struct SLabelPlace
 {
     std::size_t nBegin; // byte offset in the text
     std::size_t nLength;
-    int nLine;          // the assembler's line
     bool bDefinition;
 };
 
@@ -112,7 +111,8 @@ struct SLabelPlace
 // text; a label used a million times is never held as a list. Only lines
 // that hold the name's bytes are scanned.
 void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
-                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop = CStopToken());
+                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop = CStopToken(),
+                       const STextPart& part = STextPart());
 
 // The first two words' tokens of a line, for the requests that look only
 // there (is there a label, what statement follows it).

@@ -35,8 +35,13 @@ bool HoverAt(const CDocumentAnalysis& analysis, const SLspPosition& position, bo
 // million times: its places are handed on a range at a time, or all.
 using RangeVisit = std::function<void(const SLspRange&)>;
 bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
+// The places in a part of the text alone may be asked for, so that the
+// parts of a large text can be looked at on several threads at once.
 void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bIncludeDeclaration,
-                      const RangeVisit& visit, const CStopToken& stop = CStopToken());
+                      const RangeVisit& visit, const CStopToken& stop = CStopToken(),
+                      const STextPart& part = STextPart());
+// The parts ForEachReference may be asked for, together the whole text.
+std::vector<STextPart> ReferenceParts(const CDocumentAnalysis& analysis);
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
                                     bool bIncludeDeclaration, const CStopToken& stop = CStopToken());
 bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, SLspRange& range);
@@ -45,6 +50,10 @@ bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& posi
 // is taken, or no label is at the position), before any range is handed on.
 bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
               const RangeVisit& visit, std::string& strError, const CStopToken& stop = CStopToken());
+// RenameAt's tests alone: bUnchanged tells that the new name is the old
+// one. The ranges are then the references with the declaration.
+bool CheckRename(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+                 bool& bUnchanged, std::string& strError, const CStopToken& stop = CStopToken());
 bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
               std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop = CStopToken());
 struct SSymbol
@@ -118,13 +127,13 @@ class CSemanticTokenParts
 {
 public:
     explicit CSemanticTokenParts(const CDocumentAnalysis& analysis);
-    std::size_t Count() const { return m_Starts.empty() ? 0 : m_Starts.size() - 1; }
+    std::size_t Count() const { return m_Parts.size(); }
     void ForEachToken(std::size_t nPart, const std::function<void(const SPlacedToken&)>& visit,
                       const CStopToken& stop = CStopToken()) const;
 
 private:
     const CDocumentAnalysis& m_Analysis;
-    std::vector<std::size_t> m_Starts; // of the parts, and the text's end
+    std::vector<STextPart> m_Parts;
 };
 // All of them, five numbers a token.
 std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis,

@@ -30,7 +30,7 @@ bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& positio
 }
 
 void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bIncludeDeclaration,
-                      const RangeVisit& visit, const CStopToken& stop)
+                      const RangeVisit& visit, const CStopToken& stop, const STextPart& part)
 {
     SLabelAt label;
     if (!LabelOfAnalysis(analysis, position, label))
@@ -39,7 +39,14 @@ void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& pos
     ForEachLabelPlace(analysis.Document(), label.name, [&](const SLabelPlace& place) {
         if (bIncludeDeclaration || !place.bDefinition)
             visit(walker.Range(place.nBegin, place.nBegin + place.nLength));
-    }, stop);
+    }, stop, part);
+}
+
+std::vector<STextPart> ReferenceParts(const CDocumentAnalysis& analysis)
+{
+    // A megabyte a part: a label used a million times is found on several
+    // threads, and one used a few times is looked for in a few parts.
+    return SplitText(analysis.Document().Text(), 1u << 20);
 }
 
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
@@ -61,10 +68,11 @@ bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& posi
     return true;
 }
 
-bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
-              const RangeVisit& visit, std::string& strError, const CStopToken& stop)
+bool CheckRename(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+                 bool& bUnchanged, std::string& strError, const CStopToken& stop)
 {
     strError.clear();
+    bUnchanged = false;
     SLabelAt label;
     if (!LabelOfAnalysis(analysis, position, label))
     {
@@ -77,7 +85,10 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
         return false;
     }
     if (strNewName == label.name)
+    {
+        bUnchanged = true;
         return true;
+    }
     // A name only used so far would make those uses name this label.
     bool bTaken = false;
     bool bDefined = false;
@@ -91,10 +102,17 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
                    (bDefined ? "a label of this document" : "used in this document");
         return false;
     }
-    CPositionWalker walker(analysis.Document());
-    ForEachLabelPlace(analysis.Document(), label.name, [&](const SLabelPlace& place) {
-        visit(walker.Range(place.nBegin, place.nBegin + place.nLength));
-    }, stop);
+    return true;
+}
+
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              const RangeVisit& visit, std::string& strError, const CStopToken& stop)
+{
+    bool bUnchanged = false;
+    if (!CheckRename(analysis, position, strNewName, bUnchanged, strError, stop))
+        return false;
+    if (!bUnchanged)
+        ForEachReference(analysis, position, true, visit, stop);
     return true;
 }
 

@@ -251,3 +251,20 @@ int CLspDocument::AssemblerLineOf(std::size_t nOffset) const
         m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
     return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), nOffset) - starts.begin());
 }
+
+std::vector<STextPart> SplitText(const std::string& strText, std::size_t nBytes)
+{
+    std::vector<STextPart> parts;
+    std::size_t nFrom = 0;
+    for (std::size_t nAt = nBytes; nAt < strText.size();)
+    {
+        const std::size_t nFeed = strText.find('\n', nAt);
+        if (nFeed == std::string::npos || nFeed + 1 >= strText.size())
+            break;
+        parts.push_back({nFrom, nFeed + 1});
+        nFrom = nFeed + 1;
+        nAt = nFrom + nBytes;
+    }
+    parts.push_back({nFrom, strText.size()});
+    return parts;
+}

@@ -311,38 +311,6 @@ std::string LocationResult(const std::string& strUri, const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-SJsonText LocationsResult(const std::string& strUri, const RangeSource& ranges)
-{
-    CJsonWriter uri;
-    uri.String(strUri);
-    const std::string& strUriText = uri.Text();
-    CJsonWriter out;
-    out.Raw("[");
-    bool bFirst = true;
-    ranges([&](const SLspRange& range) {
-        out.Raw(bFirst ? "{\"uri\":" : ",{\"uri\":").Raw(strUriText).Raw(",\"range\":").Range(range).Raw("}");
-        bFirst = false;
-    });
-    out.Raw("]");
-    return out.Take();
-}
-
-namespace
-{
-RangeSource RangesOf(const std::vector<SLspRange>& ranges)
-{
-    return [&ranges](const RangeVisit& visit) {
-        for (const SLspRange& range : ranges)
-            visit(range);
-    };
-}
-} // namespace
-
-SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
-{
-    return LocationsResult(strUri, RangesOf(ranges));
-}
-
 std::string RangeResult(const SLspRange* pRange)
 {
     if (pRange == nullptr)
@@ -350,28 +318,6 @@ std::string RangeResult(const SLspRange* pRange)
     CJsonWriter out;
     out.Range(*pRange);
     return std::move(out.Text());
-}
-
-SJsonText WorkspaceEditResult(const std::string& strUri, const RangeSource& ranges, const std::string& strNewText)
-{
-    CJsonWriter text;
-    text.String(strNewText);
-    const std::string& strNewTextJson = text.Text();
-    CJsonWriter out;
-    out.Raw("{\"changes\":{").String(strUri).Raw(":[");
-    bool bFirst = true;
-    ranges([&](const SLspRange& range) {
-        out.Raw(bFirst ? "{\"range\":" : ",{\"range\":").Range(range).Raw(",\"newText\":").Raw(strNewTextJson).Raw("}");
-        bFirst = false;
-    });
-    out.Raw("]}}");
-    return out.Take();
-}
-
-SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
-                              const std::string& strNewText)
-{
-    return WorkspaceEditResult(strUri, RangesOf(ranges), strNewText);
 }
 
 namespace
@@ -433,7 +379,78 @@ void WriteParts(CJsonWriter& out, std::size_t nParts, const std::function<void(s
 
 // An outline from this many symbols on is written in parts of this many.
 constexpr std::size_t kSymbolsInPart = 8192;
+
+// A list of items, each written by writeItem, in the parts of the ranges;
+// a part may hand on none.
+void WriteRangeItems(CJsonWriter& out, const SRangeParts& ranges,
+                     const std::function<void(CJsonWriter&, const SLspRange&)>& writeItem)
+{
+    std::vector<char> any(ranges.nParts, 0);
+    bool bAnyWritten = false;
+    WriteParts(
+        out, ranges.nParts,
+        [&](std::size_t nPart, CJsonWriter& part) {
+            ranges.ranges(nPart, [&](const SLspRange& range) {
+                if (any[nPart])
+                    part.Raw(",");
+                any[nPart] = 1;
+                writeItem(part, range);
+            });
+        },
+        [&](std::size_t nPart, CJsonWriter& joined) {
+            if (any[nPart] && bAnyWritten)
+                joined.Raw(",");
+            bAnyWritten = bAnyWritten || any[nPart];
+        });
+}
+
+SRangeParts RangesOf(const std::vector<SLspRange>& ranges)
+{
+    return {1, [&ranges](std::size_t, const RangeVisit& visit) {
+                for (const SLspRange& range : ranges)
+                    visit(range);
+            }};
+}
 } // namespace
+
+SJsonText LocationsResult(const std::string& strUri, const SRangeParts& ranges)
+{
+    CJsonWriter uri;
+    uri.String(strUri);
+    const std::string& strUriText = uri.Text();
+    CJsonWriter out;
+    out.Raw("[");
+    WriteRangeItems(out, ranges, [&](CJsonWriter& part, const SLspRange& range) {
+        part.Raw("{\"uri\":").Raw(strUriText).Raw(",\"range\":").Range(range).Raw("}");
+    });
+    out.Raw("]");
+    return out.Take();
+}
+
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
+{
+    return LocationsResult(strUri, RangesOf(ranges));
+}
+
+SJsonText WorkspaceEditResult(const std::string& strUri, const SRangeParts& ranges, const std::string& strNewText)
+{
+    CJsonWriter text;
+    text.String(strNewText);
+    const std::string& strNewTextJson = text.Text();
+    CJsonWriter out;
+    out.Raw("{\"changes\":{").String(strUri).Raw(":[");
+    WriteRangeItems(out, ranges, [&](CJsonWriter& part, const SLspRange& range) {
+        part.Raw("{\"range\":").Range(range).Raw(",\"newText\":").Raw(strNewTextJson).Raw("}");
+    });
+    out.Raw("]}}");
+    return out.Take();
+}
+
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+                              const std::string& strNewText)
+{
+    return WorkspaceEditResult(strUri, RangesOf(ranges), strNewText);
+}
 
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {

@@ -129,12 +129,17 @@ std::string JsonText(const nlohmann::json& value);
 std::string HoverResult(const SHover* pHover); // null: no hover
 std::string LocationResult(const std::string& strUri, const SLspRange* pRange);
 // Large lists of ranges are written as their source hands them on, never
-// held as a list first.
-using RangeSource = std::function<void(const RangeVisit&)>;
-SJsonText LocationsResult(const std::string& strUri, const RangeSource& ranges);
+// held as a list first, in parts written at once on several threads:
+// ranges(nPart, visit) hands on part nPart's, parts [0, nParts) in order.
+struct SRangeParts
+{
+    std::size_t nParts;
+    std::function<void(std::size_t, const RangeVisit&)> ranges;
+};
+SJsonText LocationsResult(const std::string& strUri, const SRangeParts& ranges);
 SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges);
 std::string RangeResult(const SLspRange* pRange);
-SJsonText WorkspaceEditResult(const std::string& strUri, const RangeSource& ranges, const std::string& strNewText);
+SJsonText WorkspaceEditResult(const std::string& strUri, const SRangeParts& ranges, const std::string& strNewText);
 SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
                               const std::string& strNewText);
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop = CStopToken());

@@ -119,26 +119,15 @@ constexpr std::size_t kPartBytes = 512u << 10;
 
 CSemanticTokenParts::CSemanticTokenParts(const CDocumentAnalysis& analysis) : m_Analysis(analysis)
 {
-    if (analysis.OverLimit())
-        return;
-    const std::string& strText = analysis.Document().Text();
-    m_Starts.push_back(0);
-    for (std::size_t nAt = kPartBytes; nAt < strText.size();)
-    {
-        const std::size_t nFeed = strText.find('\n', nAt);
-        if (nFeed == std::string::npos || nFeed + 1 >= strText.size())
-            break;
-        m_Starts.push_back(nFeed + 1);
-        nAt = nFeed + 1 + kPartBytes;
-    }
-    m_Starts.push_back(strText.size());
+    if (!analysis.OverLimit())
+        m_Parts = SplitText(analysis.Document().Text(), kPartBytes);
 }
 
 void CSemanticTokenParts::ForEachToken(std::size_t nPart, const std::function<void(const SPlacedToken&)>& visit,
                                        const CStopToken& stop) const
 {
     if (nPart < Count())
-        PlaceTokens(m_Analysis.Document(), m_Starts[nPart], m_Starts[nPart + 1], stop, visit);
+        PlaceTokens(m_Analysis.Document(), m_Parts[nPart].nFrom, m_Parts[nPart].nTo, stop, visit);
 }
 
 void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,

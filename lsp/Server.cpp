@@ -290,9 +290,11 @@ SJsonText CLspServer::OnReferences(json& params)
     const json& include = Member(Member(params, "context"), "includeDeclaration");
     const bool bIncludeDeclaration = include.is_boolean() && include.get<bool>();
     const CStopToken stop = RequestStop();
-    return LocationsResult(pAnalysis->Document().Uri(), [&](const RangeVisit& visit) {
-        ForEachReference(*pAnalysis, position, bIncludeDeclaration, visit, stop);
-    });
+    const std::vector<STextPart> parts = ReferenceParts(*pAnalysis);
+    return LocationsResult(pAnalysis->Document().Uri(),
+                           {parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                ForEachReference(*pAnalysis, position, bIncludeDeclaration, visit, stop, parts[nPart]);
+                            }});
 }
 
 SJsonText CLspServer::OnPrepareRename(json& params)
@@ -310,18 +312,20 @@ SJsonText CLspServer::OnRename(json& params)
     const std::string& strNewName = StringMember(params, "newName");
     const CStopToken stop = RequestStop();
     std::string strError;
-    bool bRenamed = false;
-    // Written as the ranges are found; a refused rename hands on none.
-    SJsonText result = WorkspaceEditResult(pAnalysis->Document().Uri(), [&](const RangeVisit& visit) {
-        bRenamed = RenameAt(*pAnalysis, position, strNewName, visit, strError, stop);
-    }, strNewName);
-    if (!bRenamed)
+    bool bUnchanged = false;
+    if (!CheckRename(*pAnalysis, position, strNewName, bUnchanged, strError, stop))
     {
         if (strError.empty())
             return std::string("null");
         throw SRequestError{kRequestFailed, strError};
     }
-    return result;
+    // The label's every place, the definition too, gets the new name.
+    const std::vector<STextPart> parts = bUnchanged ? std::vector<STextPart>() : ReferenceParts(*pAnalysis);
+    return WorkspaceEditResult(pAnalysis->Document().Uri(),
+                               {parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                    ForEachReference(*pAnalysis, position, true, visit, stop, parts[nPart]);
+                                }},
+                               strNewName);
 }
 
 SJsonText CLspServer::OnDocumentSymbol(json& params)

@@ -36,10 +36,11 @@ CStandardOutput::CStandardOutput()
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
 #elif defined(F_SETPIPE_SZ)
-    // A pipe holds 64 KB: a large answer would go over in a thousand
-    // rounds of the client waking to read. A megabyte (what the system
-    // grants any process) makes them few; where it is refused, or the
-    // output is no pipe, nothing changes.
+    // A pipe holds 64 KB: a large document or answer would go over in a
+    // thousand rounds of one side waking the other. A megabyte (what the
+    // system grants any process) makes them few; where it is refused, or
+    // the stream is no pipe, nothing changes.
+    fcntl(0, F_SETPIPE_SZ, 1 << 20);
     fcntl(1, F_SETPIPE_SZ, 1 << 20);
 #endif
 }
