@@ -44,9 +44,9 @@ void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& pos
 
 std::vector<STextPart> ReferenceParts(const CDocumentAnalysis& analysis)
 {
-    // A megabyte a part: a label used a million times is found on several
-    // threads, and one used a few times is looked for in a few parts.
-    return SplitText(analysis.Document().Text(), 1u << 20);
+    // A label used a million times is found on several threads at once;
+    // one used a few times costs a search for each part.
+    return SplitText(analysis.Document().Text(), 256u << 10);
 }
 
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
