@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -111,9 +112,20 @@ json InitializeResult(const SClientChoices& choices, const std::string& strVersi
             {"serverInfo", {{"name", "quorvel"}, {"version", strVersion}}}};
 }
 
+namespace
+{
+char* Allocate(std::size_t nBytes)
+{
+    char* p = static_cast<char*>(std::malloc(std::max<std::size_t>(nBytes, 1)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
 SJsonText::SJsonText(const std::string& str)
 {
-    pieces.push_back({std::unique_ptr<char[]>(new char[str.size()]), str.size()});
+    pieces.push_back({std::unique_ptr<char, SFree>(Allocate(str.size())), str.size()});
     std::memcpy(pieces.back().pBytes.get(), str.data(), str.size());
 }
 
@@ -140,7 +152,7 @@ void CJsonWriter::MakeRoom(std::size_t nMore)
     // short answer leaves unwritten are never taken from the system, and
     // no room is copied to a larger one as it fills.
     const std::size_t nRoom = std::max(kPieceSize + kPieceSlack, m_nUsed + nMore);
-    std::unique_ptr<char[]> pRoom(new char[nRoom]);
+    std::unique_ptr<char, SJsonText::SFree> pRoom(Allocate(nRoom));
     if (m_nUsed != 0)
         std::memcpy(pRoom.get(), m_pRoom.get(), m_nUsed);
     m_pRoom = std::move(pRoom);
@@ -150,7 +162,17 @@ void CJsonWriter::MakeRoom(std::size_t nMore)
 void CJsonWriter::EndPiece()
 {
     if (m_nUsed != 0)
+    {
+        // Cut to its bytes (in place: a large block is remapped, not
+        // copied), so that no allocator keeps the rest of the room for it.
+        if (m_nRoom - m_nUsed > kPieceSlack)
+            if (char* p = static_cast<char*>(std::realloc(m_pRoom.get(), m_nUsed)))
+            {
+                m_pRoom.release();
+                m_pRoom.reset(p);
+            }
         m_Pieces.push_back({std::move(m_pRoom), m_nUsed});
+    }
     m_pRoom.reset();
     m_nRoom = 0;
     m_nUsed = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -48,13 +49,17 @@ nlohmann::json InitializeResult(const SClientChoices& choices, const std::string
 
 // JSON text in pieces of about a megabyte: a large answer grows without
 // ever being copied to a larger buffer (which would hold it twice). A
-// piece's buffer is not cleared when it is made: the memory it takes is
-// the bytes written to it.
+// piece's buffer is not cleared when it is made, and is cut to its bytes
+// when it is done: the memory it takes is the bytes written to it.
 struct SJsonText
 {
+    struct SFree
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
     struct SPiece
     {
-        std::unique_ptr<char[]> pBytes;
+        std::unique_ptr<char, SFree> pBytes;
         std::size_t nSize;
 
         std::string_view View() const { return std::string_view(pBytes.get(), nSize); }
@@ -117,7 +122,7 @@ private:
     std::string m_strText;
     std::vector<SJsonText::SPiece> m_Pieces;
     // Its first m_nUsed bytes are the text that follows the pieces.
-    std::unique_ptr<char[]> m_pRoom;
+    std::unique_ptr<char, SJsonText::SFree> m_pRoom;
     std::size_t m_nRoom = 0;
     std::size_t m_nUsed = 0;
 };
