@@ -296,6 +296,39 @@ TEST(FeaturesSymbols, FindLabelsWhereverTheScannerSeesThemBeginALine)
     EXPECT_EQ(symbols[2]["kind"], 15); // named by the STRINGZ on the next line
 }
 
+// A large outline and a label's places are written in parts on several
+// threads: joined, they are the list one pass would write, in order, with
+// parts that hold no place between those that do.
+TEST(FeaturesSymbols, LargeAnswersWrittenInPartsJoinAsOne)
+{
+    std::string strText = ".ORIG x3000\nFar BR Far\n";
+    const int nLabels = 20000; // several parts of the outline and of the text
+    for (int i = 0; i < nLabels; ++i)
+        strText += "L" + std::to_string(i) + " ADD R1, R1, #1 ; a line long enough to make the text large\n";
+    strText += "BR Far\n.END\n";
+    const CLspDocument document = Source(strText);
+    const auto pAnalysis = Analysed(document);
+
+    const json symbols = json::parse(SymbolsResult(*pAnalysis).Joined());
+    ASSERT_EQ(symbols.size(), static_cast<std::size_t>(nLabels + 1));
+    for (int i = 0; i < nLabels; ++i)
+    {
+        ASSERT_EQ(symbols[i + 1]["name"], "L" + std::to_string(i));
+        ASSERT_EQ(symbols[i + 1]["selectionRange"]["start"]["line"], i + 2);
+    }
+
+    // Far is written in the first part of the text and the last alone.
+    const std::vector<STextPart> parts = ReferenceParts(*pAnalysis);
+    ASSERT_GT(parts.size(), 3u);
+    const SRangeParts ranges{parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                 ForEachReference(*pAnalysis, At(1, 0), true, visit, CStopToken(), parts[nPart]);
+                             }};
+    const json places = json::parse(LocationsResult(document.Uri(), ranges).Joined());
+    EXPECT_EQ(places, References(document, At(1, 0), true));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[2]["range"]["start"]["line"], nLabels + 2);
+}
+
 TEST(FeaturesHover, InstructionsDirectivesAndTrapAliasesShowTheirHelp)
 {
     const CLspDocument document = Source(kProgram);
