@@ -100,6 +100,22 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
     return pAnalysis;
 }
 
+std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::AnalyseText(std::shared_ptr<const CLspDocument> pDocument,
+                                                                        const CStopToken& stop)
+{
+    std::shared_ptr<CDocumentAnalysis> pAnalysis(new CDocumentAnalysis);
+    pAnalysis->m_pDocument = std::move(pDocument);
+    pAnalysis->m_bChecked = false;
+    const CLspDocument& document = *pAnalysis->m_pDocument;
+    pAnalysis->m_bOverLimit = document.Text().size() > kMaxCheckedBytes;
+    if (!pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source)
+    {
+        pAnalysis->FindDefinitions(stop);
+        pAnalysis->DefinitionOf(std::string_view());
+    }
+    return pAnalysis;
+}
+
 CDocumentAnalysis::~CDocumentAnalysis() = default;
 
 int CDocumentAnalysis::AddressOf(std::string_view name) const

@@ -39,7 +39,15 @@ public:
     // translate target, so only one thread may call it at a time).
     static std::shared_ptr<const CDocumentAnalysis> Analyse(std::shared_ptr<const CLspDocument> pDocument,
                                                             const CStopToken& stop = CStopToken());
+    // The labels alone, without the check: no messages, no assembler, no
+    // addresses. What the requests that read only the text need (completion,
+    // a label's places, the colouring), made in a fraction of the check's
+    // time on any thread, so that they need not wait for the check.
+    static std::shared_ptr<const CDocumentAnalysis> AnalyseText(std::shared_ptr<const CLspDocument> pDocument,
+                                                                const CStopToken& stop = CStopToken());
     ~CDocumentAnalysis();
+    // False for an analysis of the text alone.
+    bool Checked() const { return m_bChecked; }
 
     const CLspDocument& Document() const { return *m_pDocument; }
     // Over the check limit: no check, no feature, one notice.
@@ -75,6 +83,7 @@ private:
     void FindDefinitions(const CStopToken& stop);
 
     std::shared_ptr<const CLspDocument> m_pDocument;
+    bool m_bChecked = true;
     bool m_bOverLimit = false;
     std::vector<SDiagnostic> m_Diagnostics;
     int m_nErrors = 0;

@@ -248,13 +248,14 @@ SJsonText CLspServer::OnDidClose(json& params)
     return SJsonText();
 }
 
-std::shared_ptr<const CDocumentAnalysis> CLspServer::AnalysisOf(const json& params)
+std::shared_ptr<const CDocumentAnalysis> CLspServer::AnalysisOf(const json& params, bool bTextAlone)
 {
     const std::string& strUri = StringMember(Member(params, "textDocument"), "uri");
     const auto it = m_Documents.find(strUri);
     if (it == m_Documents.end())
         InvalidParams("the document is not open: " + strUri);
-    return m_Checks.AnalysisOf(it->second, RequestStop());
+    return bTextAlone ? m_Checks.TextAnalysisOf(it->second, RequestStop())
+                      : m_Checks.AnalysisOf(it->second, RequestStop());
 }
 
 SLspPosition CLspServer::PositionOf(const CDocumentAnalysis& analysis, const json& params) const
@@ -277,7 +278,7 @@ SJsonText CLspServer::OnHover(json& params)
 
 SJsonText CLspServer::OnDefinition(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     SLspRange range;
     const bool bFound = DefinitionAt(*pAnalysis, PositionOf(*pAnalysis, params), range);
     return LocationResult(pAnalysis->Document().Uri(), bFound ? &range : nullptr);
@@ -285,7 +286,7 @@ SJsonText CLspServer::OnDefinition(json& params)
 
 SJsonText CLspServer::OnReferences(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     const SLspPosition position = PositionOf(*pAnalysis, params);
     const json& include = Member(Member(params, "context"), "includeDeclaration");
     const bool bIncludeDeclaration = include.is_boolean() && include.get<bool>();
@@ -299,7 +300,7 @@ SJsonText CLspServer::OnReferences(json& params)
 
 SJsonText CLspServer::OnPrepareRename(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     SLspRange range;
     const bool bFound = PrepareRenameAt(*pAnalysis, PositionOf(*pAnalysis, params), range);
     return RangeResult(bFound ? &range : nullptr);
@@ -307,7 +308,7 @@ SJsonText CLspServer::OnPrepareRename(json& params)
 
 SJsonText CLspServer::OnRename(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     const SLspPosition position = PositionOf(*pAnalysis, params);
     const std::string& strNewName = StringMember(params, "newName");
     const CStopToken stop = RequestStop();
@@ -336,13 +337,13 @@ SJsonText CLspServer::OnDocumentSymbol(json& params)
 
 SJsonText CLspServer::OnCompletion(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     return CompletionResult(CompletionAt(*pAnalysis, PositionOf(*pAnalysis, params)));
 }
 
 SJsonText CLspServer::OnSemanticTokensFull(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     return SemanticTokensResult(*pAnalysis, RequestStop());
 }
 

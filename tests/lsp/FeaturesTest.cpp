@@ -296,6 +296,29 @@ TEST(FeaturesSymbols, FindLabelsWhereverTheScannerSeesThemBeginALine)
     EXPECT_EQ(symbols[2]["kind"], 15); // named by the STRINGZ on the next line
 }
 
+// The requests that read only the text are answered from the text's
+// labels alone while the check is not made: the same answers.
+TEST(FeaturesDefinition, TheTextAloneAnswersAsTheCheckedAnalysis)
+{
+    const CLspDocument document = Source(kProgram);
+    const auto pDocument = std::make_shared<const CLspDocument>(document);
+    const auto pChecked = CDocumentAnalysis::Analyse(pDocument);
+    const auto pText = CDocumentAnalysis::AnalyseText(pDocument);
+    EXPECT_TRUE(pChecked->Checked());
+    EXPECT_FALSE(pText->Checked());
+    for (const SLspPosition& position : {At(3, 12), At(5, 13), At(1, 13), At(2, 1), At(4, 10)})
+    {
+        SLspRange checked, text;
+        EXPECT_EQ(DefinitionAt(*pChecked, position, checked), DefinitionAt(*pText, position, text));
+        EXPECT_EQ(json::parse(LocationResult(document.Uri(), &checked)), json::parse(LocationResult(document.Uri(), &text)));
+        EXPECT_EQ(json::parse(LocationsResult(document.Uri(), ReferencesAt(*pChecked, position, true)).Joined()),
+                  json::parse(LocationsResult(document.Uri(), ReferencesAt(*pText, position, true)).Joined()));
+        EXPECT_EQ(CompletionResult(CompletionAt(*pChecked, position)).Joined(),
+                  CompletionResult(CompletionAt(*pText, position)).Joined());
+    }
+    EXPECT_EQ(SemanticTokensResult(*pChecked).Joined(), SemanticTokensResult(*pText).Joined());
+}
+
 // A large outline and a label's places are written in parts on several
 // threads: joined, they are the list one pass would write, in order, with
 // parts that hold no place between those that do.
