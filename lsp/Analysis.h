@@ -80,7 +80,9 @@ public:
 
 private:
     CDocumentAnalysis() = default;
-    void FindDefinitions(const CStopToken& stop);
+    // bThreads: a large text in parts on several threads (when nothing else
+    // runs beside it).
+    void FindDefinitions(const CStopToken& stop, bool bThreads = false);
 
     std::shared_ptr<const CLspDocument> m_pDocument;
     bool m_bChecked = true;
@@ -90,8 +92,8 @@ private:
     std::unique_ptr<CAssembler> m_pAssembler;
     // Deques: grown without the copy a vector makes when it outgrows its room.
     std::deque<SLabelDefinition> m_Definitions;
-    // The definitions' indexes sorted by name, the first definition of a
-    // name first; made when first asked for.
+    // The first definition of each name by the name's hash: 1 + its index,
+    // 0 in an empty slot; made when first asked for.
     mutable std::vector<std::uint32_t> m_ByName;
     mutable std::once_flag m_ByNameMade;
 };

@@ -3,6 +3,7 @@
 // completion and the colouring, and the instruction table against the help
 // page it is written from.
 
+#include "lsp/FeatureSupport.h"
 #include "lsp/Features.h"
 #include "lsp/InstructionTable.h"
 #include "lsp/Protocol.h"
@@ -317,6 +318,40 @@ TEST(FeaturesDefinition, TheTextAloneAnswersAsTheCheckedAnalysis)
                   CompletionResult(CompletionAt(*pText, position)).Joined());
     }
     EXPECT_EQ(SemanticTokensResult(*pChecked).Joined(), SemanticTokensResult(*pText).Joined());
+}
+
+// The text's labels alone are found in parts on several threads: the same
+// definitions, lines and kinds as one pass, a statement's kind reaching
+// back over the parts to the labels that wait for it.
+TEST(FeaturesSymbols, LabelsFoundInPartsAreThoseOfOnePass)
+{
+    std::string strText = ".ORIG x3000\n";
+    for (int i = 0; i < 20000; ++i)
+    {
+        strText += "A" + std::to_string(i) + "\n"; // waits for the statement below
+        if (i == 10000) // parts of a megabyte: one holds no statement at all
+            for (int j = 0; j < 3; ++j)
+                strText += std::string(1200000, ';') + "\n";
+        strText += i % 3 == 0 ? "  .FILL 1\n" : i % 3 == 1 ? "S" + std::to_string(i) + " .STRINGZ \"x\"\n" : "  ADD R1, R1, #1\n";
+    }
+    strText += ".END\n";
+    const auto pDocument = std::make_shared<const CLspDocument>(Source(strText));
+    const auto pChecked = CDocumentAnalysis::Analyse(pDocument);
+    const auto pText = CDocumentAnalysis::AnalyseText(pDocument);
+    ASSERT_EQ(pText->Definitions().size(), pChecked->Definitions().size());
+    for (std::size_t i = 0; i < pText->Definitions().size(); ++i)
+    {
+        const SLabelDefinition& text = pText->Definitions()[i];
+        const SLabelDefinition& checked = pChecked->Definitions()[i];
+        ASSERT_EQ(text.nOffset, checked.nOffset) << i;
+        ASSERT_EQ(text.nLine, checked.nLine) << i;
+        ASSERT_EQ(text.nSymbolKind, checked.nSymbolKind) << i;
+    }
+    EXPECT_EQ(pText->DefinitionOf("S1"), &pText->Definitions()[2]);
+    EXPECT_EQ(pText->Definitions()[1].nSymbolKind, kSymbolString); // A1 waits for S1's .STRINGZ
+    const SLabelDefinition* pAcross = pText->DefinitionOf("A10000");
+    ASSERT_NE(pAcross, nullptr);
+    EXPECT_EQ(pAcross->nSymbolKind, kSymbolString); // the statement three parts on
 }
 
 // A large outline and a label's places are written in parts on several
