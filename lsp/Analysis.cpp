@@ -4,7 +4,10 @@
 #include "assembler/Assembler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -75,7 +78,7 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
         auto lookUp = [&](std::size_t nFrom) {
             const std::size_t nTo = std::min(definitions.size(), nFrom + nEach);
             for (std::size_t i = nFrom; i < nTo; ++i)
-                definitions[i].nAddress = assembler.LookupLabel(definitions[i].name);
+                definitions[i].nAddress = assembler.LookupLabel(pAnalysis->NameOf(definitions[i]));
         };
         std::vector<std::thread> workers;
         for (std::size_t nFrom = nEach; nFrom < definitions.size(); nFrom += nEach)
@@ -100,6 +103,22 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
     return pAnalysis;
 }
 
+std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::AnalyseText(std::shared_ptr<const CLspDocument> pDocument,
+                                                                        const CStopToken& stop)
+{
+    std::shared_ptr<CDocumentAnalysis> pAnalysis(new CDocumentAnalysis);
+    pAnalysis->m_pDocument = std::move(pDocument);
+    pAnalysis->m_bChecked = false;
+    const CLspDocument& document = *pAnalysis->m_pDocument;
+    pAnalysis->m_bOverLimit = document.Text().size() > kMaxCheckedBytes;
+    if (!pAnalysis->m_bOverLimit && document.Kind() == EDocumentKind::source)
+    {
+        pAnalysis->FindDefinitions(stop, true);
+        pAnalysis->DefinitionOf(std::string_view());
+    }
+    return pAnalysis;
+}
+
 CDocumentAnalysis::~CDocumentAnalysis() = default;
 
 int CDocumentAnalysis::AddressOf(std::string_view name) const
@@ -110,21 +129,39 @@ int CDocumentAnalysis::AddressOf(std::string_view name) const
 
 const SLabelDefinition* CDocumentAnalysis::DefinitionOf(std::string_view name) const
 {
+    // A table open by address, made in one pass in the text's order: a
+    // name's first definition takes its slot, later ones of the name are
+    // passed over. Half empty at least, so that a search ends soon.
     std::call_once(m_ByNameMade, [this] {
-        m_ByName.resize(m_Definitions.size());
-        for (std::size_t i = 0; i < m_ByName.size(); ++i)
-            m_ByName[i] = static_cast<std::uint32_t>(i);
-        std::stable_sort(m_ByName.begin(), m_ByName.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return m_Definitions[a].name < m_Definitions[b].name;
-        });
+        std::size_t nSlots = 16;
+        while (nSlots < m_Definitions.size() + m_Definitions.size() / 2)
+            nSlots *= 2;
+        m_ByName.assign(nSlots, 0);
+        const std::size_t nMask = nSlots - 1;
+        for (std::size_t i = 0; i < m_Definitions.size(); ++i)
+        {
+            const std::string_view defined = NameOf(m_Definitions[i]);
+            for (std::size_t nSlot = std::hash<std::string_view>()(defined) & nMask;; nSlot = (nSlot + 1) & nMask)
+            {
+                if (m_ByName[nSlot] == 0)
+                {
+                    m_ByName[nSlot] = static_cast<std::uint32_t>(i + 1);
+                    break;
+                }
+                if (NameOf(m_Definitions[m_ByName[nSlot] - 1]) == defined)
+                    break; // the name's first definition has the slot
+            }
+        }
     });
-    const auto it = std::lower_bound(m_ByName.begin(), m_ByName.end(), name,
-                                     [this](std::uint32_t n, std::string_view wanted) {
-                                         return m_Definitions[n].name < wanted;
-                                     });
-    if (it == m_ByName.end() || m_Definitions[*it].name != name)
-        return nullptr;
-    return &m_Definitions[*it];
+    const std::size_t nMask = m_ByName.size() - 1;
+    for (std::size_t nSlot = std::hash<std::string_view>()(name) & nMask; m_ByName[nSlot] != 0;
+         nSlot = (nSlot + 1) & nMask)
+    {
+        const SLabelDefinition& definition = m_Definitions[m_ByName[nSlot] - 1];
+        if (NameOf(definition) == name)
+            return &definition;
+    }
+    return nullptr;
 }
 
 long long CDocumentAnalysis::StatementIndexOfLine(int nLine) const
@@ -132,17 +169,34 @@ long long CDocumentAnalysis::StatementIndexOfLine(int nLine) const
     return m_pAssembler ? m_pAssembler->StatementIndexOfLine(nLine) : -1;
 }
 
-// One pass over the lines' first two words: each label definition, with
-// the kind of the statement that follows it (on its line or a later one:
-// code, a word, a string or a block).
-void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
+namespace
 {
-    const std::string& strText = m_pDocument->Text();
+// What the definitions of a part of the text say about the parts after it.
+struct SPartEnd
+{
+    int nFirstKind = -1;       // the kind of the part's first statement, -1: it has none
+    std::size_t nOpenFrom = 0; // its definitions from this one on name a statement after it
+};
+
+// One pass over the first two words of the lines that begin in the part:
+// each label definition, with the kind of the statement that follows it
+// (on its line or a later one: code, a word, a string or a block).
+template <typename Definitions>
+SPartEnd FindPartDefinitions(const std::string& strText, const STextPart& part, int nFirstLine, const CStopToken& stop,
+                             Definitions& definitions)
+{
+    SPartEnd end;
     std::vector<SLineToken> tokens;
     std::size_t nPending = 0; // the first definition still without a statement
-    ForEachAssemblerLine(strText, [&](const SAssemblerLine& line) {
-        if (line.nLine % kLinesBetweenStopChecks == 0)
+    const std::size_t nTo = std::min(part.nTo, strText.size());
+    for (std::size_t nBegin = part.nFrom, nLine = static_cast<std::size_t>(nFirstLine); nBegin < nTo; ++nLine)
+    {
+        if (nLine % kLinesBetweenStopChecks == 0)
             stop.Check();
+        const void* pFeed = std::memchr(strText.data() + nBegin, '\n', strText.size() - nBegin);
+        const std::size_t nEnd = pFeed ? static_cast<std::size_t>(static_cast<const char*>(pFeed) - strText.data())
+                                       : strText.size();
+        const SAssemblerLine line{static_cast<int>(nLine), nBegin, nEnd};
         ScanLineStart(strText, line, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
         {
@@ -150,17 +204,91 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop)
             if (i == 0 && token.eClass == ETokenClass::label)
             {
                 const std::string_view name = LabelName(strText, line.nBegin, token);
-                m_Definitions.push_back({name, line.nLine, kSymbolConstant, -1});
+                definitions.push_back({static_cast<std::uint32_t>(name.data() - strText.data()),
+                                       static_cast<std::uint32_t>(name.size()), line.nLine, -1, kSymbolConstant});
                 continue;
             }
             if (token.eClass != ETokenClass::opcode && token.eClass != ETokenClass::trapAlias &&
                 token.eClass != ETokenClass::directive)
                 continue;
             const int nKind = SymbolKindOf(token);
-            for (; nPending < m_Definitions.size(); ++nPending)
-                m_Definitions[nPending].nSymbolKind = nKind;
+            if (end.nFirstKind < 0)
+                end.nFirstKind = nKind;
+            for (; nPending < definitions.size(); ++nPending)
+                definitions[nPending].nSymbolKind = nKind;
             break;
         }
-        return true;
-    });
+        nBegin = nEnd + 1;
+    }
+    end.nOpenFrom = nPending;
+    return end;
+}
+
+// A text from this size on has its labels found in parts of this size.
+constexpr std::size_t kDefinitionPartBytes = 1u << 20;
+} // namespace
+
+void CDocumentAnalysis::FindDefinitions(const CStopToken& stop, bool bThreads)
+{
+    const std::string& strText = m_pDocument->Text();
+    if (!bThreads || strText.size() < 2 * kDefinitionPartBytes)
+    {
+        FindPartDefinitions(strText, STextPart(), 1, stop, m_Definitions);
+        return;
+    }
+    // The line scanner keeps its state in its own objects: the parts are
+    // looked at on several threads, then joined in order, each handing the
+    // kind of its first statement to the definitions the parts before it
+    // left open.
+    const std::vector<STextPart> parts = SplitText(strText, kDefinitionPartBytes);
+    std::vector<std::vector<SLabelDefinition>> found(parts.size());
+    std::vector<SPartEnd> ends(parts.size());
+    std::vector<std::exception_ptr> failures(parts.size());
+    std::atomic<std::size_t> nNext{0};
+    auto work = [&] {
+        for (std::size_t nPart; (nPart = nNext++) < parts.size();)
+        {
+            try
+            {
+                ends[nPart] = FindPartDefinitions(strText, parts[nPart], m_pDocument->AssemblerLineOf(parts[nPart].nFrom),
+                                                  stop, found[nPart]);
+            }
+            catch (...)
+            {
+                failures[nPart] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t nThreads = std::min<std::size_t>(
+        parts.size(), std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < nThreads; ++i)
+    {
+        try
+        {
+            workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads to be had: the rest is done here
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& pFailure : failures)
+        if (pFailure)
+            std::rethrow_exception(pFailure);
+    std::size_t nOpenFrom = 0;
+    for (std::size_t nPart = 0; nPart < parts.size(); ++nPart)
+    {
+        if (ends[nPart].nFirstKind >= 0)
+            for (std::size_t i = nOpenFrom; i < m_Definitions.size(); ++i)
+                m_Definitions[i].nSymbolKind = ends[nPart].nFirstKind;
+        const std::size_t nBase = m_Definitions.size();
+        m_Definitions.insert(m_Definitions.end(), found[nPart].begin(), found[nPart].end());
+        std::vector<SLabelDefinition>().swap(found[nPart]);
+        if (ends[nPart].nFirstKind >= 0)
+            nOpenFrom = nBase + ends[nPart].nOpenFrom;
+    }
 }

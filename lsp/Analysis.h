@@ -21,13 +21,15 @@
 class CAssembler;
 
 // A label's definition and the kind of statement it names.
-// A million of them in a large source: kept small.
+// A million of them in a large source: kept to 16 bytes, its name as its
+// place in the text (a checked text is far below 4 GB).
 struct SLabelDefinition
 {
-    std::string_view name; // in the analysed document's text
+    std::uint32_t nOffset; // of the name in the analysed document's text
+    std::uint32_t nLength; // of the name
     int nLine;             // the assembler's line (1-based)
-    int nSymbolKind;       // the protocol's SymbolKind
-    int nAddress;          // -1: the check gave it none
+    int nAddress : 24;     // -1: the check gave it none
+    int nSymbolKind : 8;   // the protocol's SymbolKind
 };
 
 class CDocumentAnalysis
@@ -37,7 +39,15 @@ public:
     // translate target, so only one thread may call it at a time).
     static std::shared_ptr<const CDocumentAnalysis> Analyse(std::shared_ptr<const CLspDocument> pDocument,
                                                             const CStopToken& stop = CStopToken());
+    // The labels alone, without the check: no messages, no assembler, no
+    // addresses. What the requests that read only the text need (completion,
+    // a label's places, the colouring), made in a fraction of the check's
+    // time on any thread, so that they need not wait for the check.
+    static std::shared_ptr<const CDocumentAnalysis> AnalyseText(std::shared_ptr<const CLspDocument> pDocument,
+                                                                const CStopToken& stop = CStopToken());
     ~CDocumentAnalysis();
+    // False for an analysis of the text alone.
+    bool Checked() const { return m_bChecked; }
 
     const CLspDocument& Document() const { return *m_pDocument; }
     // Over the check limit: no check, no feature, one notice.
@@ -50,10 +60,11 @@ public:
     const CAssembler* Assembler() const { return m_pAssembler.get(); }
     // The label's address, -1 when the check gave it none.
     int AddressOf(std::string_view name) const;
-    // The byte offset of a definition's name.
-    std::size_t OffsetOf(const SLabelDefinition& definition) const
+    // The byte offset of a definition's name, and the name.
+    static std::size_t OffsetOf(const SLabelDefinition& definition) { return definition.nOffset; }
+    std::string_view NameOf(const SLabelDefinition& definition) const
     {
-        return static_cast<std::size_t>(definition.name.data() - m_pDocument->Text().data());
+        return std::string_view(m_pDocument->Text().data() + definition.nOffset, definition.nLength);
     }
 
     // Every label definition in the order of the text.
@@ -69,17 +80,20 @@ public:
 
 private:
     CDocumentAnalysis() = default;
-    void FindDefinitions(const CStopToken& stop);
+    // bThreads: a large text in parts on several threads (when nothing else
+    // runs beside it).
+    void FindDefinitions(const CStopToken& stop, bool bThreads = false);
 
     std::shared_ptr<const CLspDocument> m_pDocument;
+    bool m_bChecked = true;
     bool m_bOverLimit = false;
     std::vector<SDiagnostic> m_Diagnostics;
     int m_nErrors = 0;
     std::unique_ptr<CAssembler> m_pAssembler;
     // Deques: grown without the copy a vector makes when it outgrows its room.
     std::deque<SLabelDefinition> m_Definitions;
-    // The definitions' indexes sorted by name, the first definition of a
-    // name first; made when first asked for.
+    // The first definition of each name by the name's hash: 1 + its index,
+    // 0 in an empty slot; made when first asked for.
     mutable std::vector<std::uint32_t> m_ByName;
     mutable std::once_flag m_ByNameMade;
 };

@@ -1,5 +1,6 @@
 #include "CheckScheduler.h"
 
+#include "FreeMemory.h"
 #include "Inbox.h"
 
 CCheckScheduler::CCheckScheduler(PublishFunction publish, FailFunction fail)
@@ -41,6 +42,7 @@ void CCheckScheduler::Schedule(std::shared_ptr<const CLspDocument> pDocument, st
     m_Latest[strUri] = pDocument;
     // The older text's analysis is of no more use, and may be large.
     m_Analyses.erase(strUri);
+    m_TextAnalyses.erase(strUri);
     m_Pending[strUri] = {std::move(pDocument), std::chrono::steady_clock::now() + pause};
     m_Wake.notify_one();
 }
@@ -51,6 +53,7 @@ void CCheckScheduler::Forget(const std::string& strUri)
     m_Pending.erase(strUri);
     m_Latest.erase(strUri);
     m_Analyses.erase(strUri);
+    m_TextAnalyses.erase(strUri);
     if (m_strRunningUri == strUri)
         m_nStopRunning = kContentModified;
 }
@@ -61,6 +64,34 @@ std::shared_ptr<const CDocumentAnalysis> CCheckScheduler::Kept(const CLspDocumen
     if (it != m_Analyses.end() && &it->second->Document() == pDocument)
         return it->second;
     return nullptr;
+}
+
+void CCheckScheduler::Keep(const std::string& strUri, std::shared_ptr<const CDocumentAnalysis> pAnalysis)
+{
+    m_TextAnalyses.erase(strUri);
+    m_Analyses[strUri] = std::move(pAnalysis);
+}
+
+std::shared_ptr<const CDocumentAnalysis> CCheckScheduler::TextAnalysisOf(
+    const std::shared_ptr<const CLspDocument>& pDocument, const CStopToken& stop)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (auto pKept = Kept(pDocument.get()))
+            return pKept;
+        const auto it = m_TextAnalyses.find(pDocument->Uri());
+        if (it != m_TextAnalyses.end() && &it->second->Document() == pDocument.get())
+            return it->second;
+    }
+    // The line scanner keeps its state in its own objects: no need of the core.
+    auto pAnalysis = CDocumentAnalysis::AnalyseText(pDocument, stop);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (auto pKept = Kept(pDocument.get()))
+        return pKept; // the check ended meanwhile
+    const auto itLatest = m_Latest.find(pDocument->Uri());
+    if (itLatest != m_Latest.end() && itLatest->second == pDocument)
+        m_TextAnalyses[pDocument->Uri()] = pAnalysis;
+    return pAnalysis;
 }
 
 std::shared_ptr<const CDocumentAnalysis> CCheckScheduler::AnalysisOf(
@@ -83,7 +114,7 @@ std::shared_ptr<const CDocumentAnalysis> CCheckScheduler::AnalysisOf(
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto itLatest = m_Latest.find(pDocument->Uri());
     if (itLatest != m_Latest.end() && itLatest->second == pDocument)
-        m_Analyses[pDocument->Uri()] = pAnalysis;
+        Keep(pDocument->Uri(), pAnalysis);
     return pAnalysis;
 }
 
@@ -131,7 +162,7 @@ void CCheckScheduler::Loop()
                     lock.lock();
                     const auto itLatest = m_Latest.find(strUri);
                     if (itLatest != m_Latest.end() && itLatest->second == pDocument)
-                        m_Analyses[strUri] = pAnalysis;
+                        Keep(strUri, pAnalysis);
                     lock.unlock();
                 }
             }
@@ -143,6 +174,9 @@ void CCheckScheduler::Loop()
             {
                 strFailure = error.what();
             }
+            // What the check built and let go (a large source's assembler
+            // and its statements) goes back to the system.
+            ReturnFreedMemory();
         }
         lock.lock();
         m_strRunningUri.clear();
@@ -160,7 +194,7 @@ void CCheckScheduler::Loop()
         const auto itLatest = m_Latest.find(strUri);
         if (itLatest == m_Latest.end() || itLatest->second != pDocument)
             continue;
-        m_Analyses[strUri] = pAnalysis;
+        Keep(strUri, pAnalysis);
         m_Publish(*pAnalysis);
     }
 }

@@ -46,6 +46,11 @@ public:
     // one made now on the calling thread (and kept).
     std::shared_ptr<const CDocumentAnalysis> AnalysisOf(const std::shared_ptr<const CLspDocument>& pDocument,
                                                         const CStopToken& stop);
+    // What the requests that read only the text need: the checked analysis
+    // once it is made, else the text's alone (made on the calling thread
+    // and kept until the check's is), never waiting for a check.
+    std::shared_ptr<const CDocumentAnalysis> TextAnalysisOf(const std::shared_ptr<const CLspDocument>& pDocument,
+                                                            const CStopToken& stop);
 
 private:
     struct SJob
@@ -55,6 +60,8 @@ private:
     };
     void Loop();
     std::shared_ptr<const CDocumentAnalysis> Kept(const CLspDocument* pDocument);
+    // Keeps the check's analysis of the newest text, in place of the text's alone.
+    void Keep(const std::string& strUri, std::shared_ptr<const CDocumentAnalysis> pAnalysis);
 
     PublishFunction m_Publish;
     FailFunction m_Fail;
@@ -68,6 +75,8 @@ private:
     // Each open document's newest text, and its analysis once made.
     std::map<std::string, std::shared_ptr<const CLspDocument>> m_Latest;
     std::map<std::string, std::shared_ptr<const CDocumentAnalysis>> m_Analyses;
+    // The analysis of the newest text alone, while its check is not made.
+    std::map<std::string, std::shared_ptr<const CDocumentAnalysis>> m_TextAnalyses;
     // The document the running check reads, and the flag that stops it.
     std::string m_strRunningUri;
     std::atomic<int> m_nStopRunning{0};

@@ -105,8 +105,11 @@ SCompletion CompletionAt(const CDocumentAnalysis& analysis, const SLspPosition& 
             return completion;
     // Each label once, as its first definition.
     for (const SLabelDefinition& definition : analysis.Definitions())
-        if (BeginsWith(definition.name, word) && analysis.DefinitionOf(definition.name) == &definition &&
-            !list.Add(definition.name, kCompletionVariable, "label, line " + std::to_string(definition.nLine), ""))
+    {
+        const std::string_view name = analysis.NameOf(definition);
+        if (BeginsWith(name, word) && analysis.DefinitionOf(name) == &definition &&
+            !list.Add(name, kCompletionVariable, "label, line " + std::to_string(definition.nLine), ""))
             return completion;
+    }
     return completion;
 }

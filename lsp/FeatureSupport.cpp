@@ -21,10 +21,17 @@ SAssemblerLine AssemblerLineAt(const CLspDocument& document, std::size_t nOffset
 SLspPosition CPositionWalker::At(std::size_t nOffset)
 {
     bool bNewLine = false;
-    while (m_nLine + 1 < m_Document.LineCount() && m_Document.LineBegin(m_nLine + 1) <= nOffset)
+    // A line or two on, as most steps go; a long jump (the first offset of
+    // a part of the text) is searched for.
+    for (int nSteps = 0; m_nLine + 1 < m_Document.LineCount() && m_Document.LineBegin(m_nLine + 1) <= nOffset; ++nSteps)
     {
-        ++m_nLine;
         bNewLine = true;
+        if (nSteps == 8)
+        {
+            m_nLine = m_Document.PositionOf(nOffset).nLine;
+            break;
+        }
+        ++m_nLine;
     }
     if (bNewLine || m_nLineEnd == static_cast<std::size_t>(-1))
     {
@@ -43,7 +50,16 @@ SLspPosition CPositionWalker::At(std::size_t nOffset)
     const std::size_t nTarget = std::min(nOffset, m_nLineEnd);
     while (m_nAt < nTarget)
     {
-        // ASCII, most of any source, is one byte and one unit in both countings.
+        // ASCII, most of any source, is one byte and one unit in both
+        // countings: passed over eight bytes at a time.
+        for (std::uint64_t nEight; m_nAt + 8 <= nTarget; m_nAt += 8, m_nUnits += 8)
+        {
+            std::memcpy(&nEight, strText.data() + m_nAt, 8);
+            if (nEight & 0x8080808080808080ull)
+                break;
+        }
+        if (m_nAt >= nTarget)
+            break;
         if (static_cast<unsigned char>(strText[m_nAt]) < 0x80)
         {
             ++m_nAt;
@@ -65,20 +81,18 @@ std::string_view LabelName(const std::string& strText, std::size_t nLineBegin, c
     return name;
 }
 
-std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::string_view name,
-                                         const CStopToken& stop)
+void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
+                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop,
+                       const STextPart& part)
 {
-    std::vector<SLabelPlace> places;
     if (name.empty())
-        return places;
-    // The name's bytes are looked for in the whole text at once; only the
-    // lines they are found on are scanned.
+        return;
+    // The name's bytes are looked for in the whole text (or part) at once;
+    // only the lines they are found on are scanned.
     const std::string& strText = document.Text();
     std::vector<SLineToken> tokens;
-    std::size_t nCounted = 0; // line feeds are counted up to here
-    int nLine = 1;
-    const std::string_view text(strText);
-    std::size_t nFrom = 0;
+    const std::string_view text(strText.data(), std::min(part.nTo, strText.size()));
+    std::size_t nFrom = part.nFrom;
     int nScanned = 0;
     for (;;)
     {
@@ -90,20 +104,16 @@ std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::stri
             --nBegin;
         const std::size_t nFeed = strText.find('\n', nHit);
         const std::size_t nEnd = nFeed == std::string::npos ? strText.size() : nFeed;
-        nLine += static_cast<int>(std::count(strText.begin() + static_cast<std::ptrdiff_t>(nCounted),
-                                             strText.begin() + static_cast<std::ptrdiff_t>(nBegin), '\n'));
-        nCounted = nBegin;
         if (++nScanned % kLinesBetweenStopChecks == 0)
             stop.Check();
         ScanLine(strText.data() + nBegin, nEnd - nBegin, tokens);
         for (std::size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].eClass == ETokenClass::label && LabelName(strText, nBegin, tokens[i]) == name)
-                places.push_back({nBegin + tokens[i].nStart, name.size(), nLine, i == 0});
+                visit({nBegin + tokens[i].nStart, name.size(), i == 0});
         if (nFeed == std::string::npos)
             break;
         nFrom = nEnd;
     }
-    return places;
 }
 
 // The first two words' tokens of a line, for the requests that look only

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,14 +104,15 @@ struct SLabelPlace
 {
     std::size_t nBegin; // byte offset in the text
     std::size_t nLength;
-    int nLine;          // the assembler's line
     bool bDefinition;
 };
 
-// Every place of the label, in the order of the text. Only lines that hold
-// the name's bytes are scanned.
-std::vector<SLabelPlace> FindLabelPlaces(const CLspDocument& document, std::string_view name,
-                                         const CStopToken& stop = CStopToken());
+// Calls visit(place) for every place of the label, in the order of the
+// text; a label used a million times is never held as a list. Only lines
+// that hold the name's bytes are scanned.
+void ForEachLabelPlace(const CLspDocument& document, std::string_view name,
+                       const std::function<void(const SLabelPlace&)>& visit, const CStopToken& stop = CStopToken(),
+                       const STextPart& part = STextPart());
 
 // The first two words' tokens of a line, for the requests that look only
 // there (is there a label, what statement follows it).

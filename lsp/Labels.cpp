@@ -25,21 +25,36 @@ bool DefinitionAt(const CDocumentAnalysis& analysis, const SLspPosition& positio
         return false;
     CPositionWalker walker(analysis.Document());
     const std::size_t nBegin = analysis.OffsetOf(*pDefinition);
-    range = walker.Range(nBegin, nBegin + pDefinition->name.size());
+    range = walker.Range(nBegin, nBegin + pDefinition->nLength);
     return true;
+}
+
+void ForEachReference(const CDocumentAnalysis& analysis, const SLspPosition& position, bool bIncludeDeclaration,
+                      const RangeVisit& visit, const CStopToken& stop, const STextPart& part)
+{
+    SLabelAt label;
+    if (!LabelOfAnalysis(analysis, position, label))
+        return;
+    CPositionWalker walker(analysis.Document());
+    ForEachLabelPlace(analysis.Document(), label.name, [&](const SLabelPlace& place) {
+        if (bIncludeDeclaration || !place.bDefinition)
+            visit(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    }, stop, part);
+}
+
+std::vector<STextPart> ReferenceParts(const CDocumentAnalysis& analysis)
+{
+    // A label used a million times is found on several threads at once;
+    // one used a few times costs a search for each part.
+    return SplitText(analysis.Document().Text(), 256u << 10);
 }
 
 std::vector<SLspRange> ReferencesAt(const CDocumentAnalysis& analysis, const SLspPosition& position,
                                     bool bIncludeDeclaration, const CStopToken& stop)
 {
     std::vector<SLspRange> ranges;
-    SLabelAt label;
-    if (!LabelOfAnalysis(analysis, position, label))
-        return ranges;
-    CPositionWalker walker(analysis.Document());
-    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
-        if (bIncludeDeclaration || !place.bDefinition)
-            ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
+    ForEachReference(analysis, position, bIncludeDeclaration, [&](const SLspRange& range) { ranges.push_back(range); },
+                     stop);
     return ranges;
 }
 
@@ -53,11 +68,11 @@ bool PrepareRenameAt(const CDocumentAnalysis& analysis, const SLspPosition& posi
     return true;
 }
 
-bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
-              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop)
+bool CheckRename(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+                 bool& bUnchanged, std::string& strError, const CStopToken& stop)
 {
     strError.clear();
-    ranges.clear();
+    bUnchanged = false;
     SLabelAt label;
     if (!LabelOfAnalysis(analysis, position, label))
     {
@@ -70,34 +85,69 @@ bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, c
         return false;
     }
     if (strNewName == label.name)
-        return true;
-    // A name only used so far would make those uses name this label.
-    const std::vector<SLabelPlace> taken = FindLabelPlaces(analysis.Document(), strNewName, stop);
-    if (!taken.empty())
     {
-        const bool bDefined = std::any_of(taken.begin(), taken.end(),
-                                          [](const SLabelPlace& place) { return place.bDefinition; });
+        bUnchanged = true;
+        return true;
+    }
+    // A name only used so far would make those uses name this label.
+    bool bTaken = false;
+    bool bDefined = false;
+    ForEachLabelPlace(analysis.Document(), strNewName, [&](const SLabelPlace& place) {
+        bTaken = true;
+        bDefined = bDefined || place.bDefinition;
+    }, stop);
+    if (bTaken)
+    {
         strError = "'" + strNewName + "' is already " +
                    (bDefined ? "a label of this document" : "used in this document");
         return false;
     }
-    CPositionWalker walker(analysis.Document());
-    for (const SLabelPlace& place : FindLabelPlaces(analysis.Document(), label.name, stop))
-        ranges.push_back(walker.Range(place.nBegin, place.nBegin + place.nLength));
     return true;
+}
+
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              const RangeVisit& visit, std::string& strError, const CStopToken& stop)
+{
+    bool bUnchanged = false;
+    if (!CheckRename(analysis, position, strNewName, bUnchanged, strError, stop))
+        return false;
+    if (!bUnchanged)
+        ForEachReference(analysis, position, true, visit, stop);
+    return true;
+}
+
+bool RenameAt(const CDocumentAnalysis& analysis, const SLspPosition& position, const std::string& strNewName,
+              std::vector<SLspRange>& ranges, std::string& strError, const CStopToken& stop)
+{
+    ranges.clear();
+    return RenameAt(analysis, position, strNewName, [&](const SLspRange& range) { ranges.push_back(range); },
+                    strError, stop);
+}
+
+std::size_t SymbolCount(const CDocumentAnalysis& analysis)
+{
+    if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
+        return 0;
+    return analysis.Definitions().size();
 }
 
 void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(const SSymbol&)>& visit,
                    const CStopToken& stop)
 {
-    if (analysis.OverLimit() || analysis.Document().Kind() != EDocumentKind::source)
-        return;
+    ForEachSymbol(analysis, 0, SymbolCount(analysis), visit, stop);
+}
+
+void ForEachSymbol(const CDocumentAnalysis& analysis, std::size_t nFrom, std::size_t nTo,
+                   const std::function<void(const SSymbol&)>& visit, const CStopToken& stop)
+{
+    nTo = std::min(nTo, SymbolCount(analysis));
     const std::string& strText = analysis.Document().Text();
     CPositionWalker walker(analysis.Document());
-    std::size_t nDone = 0;
-    for (const SLabelDefinition& definition : analysis.Definitions())
+    const std::deque<SLabelDefinition>& definitions = analysis.Definitions();
+    for (std::size_t i = nFrom; i < nTo; ++i)
     {
-        if (++nDone % kLinesBetweenStopChecks == 0)
+        const SLabelDefinition& definition = definitions[i];
+        if ((i - nFrom + 1) % kLinesBetweenStopChecks == 0)
             stop.Check();
         const std::size_t nBegin = analysis.OffsetOf(definition);
         std::size_t nLineBegin = nBegin;
@@ -108,12 +158,12 @@ void ForEachSymbol(const CDocumentAnalysis& analysis, const std::function<void(c
         if (nLineEnd > nBegin && strText[nLineEnd - 1] == '\r')
             --nLineEnd;
         SSymbol symbol;
-        symbol.name = definition.name;
+        symbol.name = analysis.NameOf(definition);
         symbol.nKind = definition.nSymbolKind;
         symbol.nAddress = definition.nAddress;
         const SLspPosition lineStart = walker.At(nLineBegin);
         const SLspPosition nameStart = walker.At(nBegin);
-        const SLspPosition nameEnd = walker.At(nBegin + definition.name.size());
+        const SLspPosition nameEnd = walker.At(nBegin + definition.nLength);
         // A lone carriage return ends the line for the protocol before it
         // ends for the assembler: the range stays within the name's line.
         const SLspPosition lineEnd = walker.At(std::min(nLineEnd, walker.LineEnd()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace
 {
@@ -76,31 +77,52 @@ bool CLspDocument::ApplyChange(const SLspRange& range, const std::string& strNew
 
 void CLspDocument::IndexLines()
 {
-    m_LineStarts.assign(1, 0);
-    m_AssemblerLineStarts.clear();
-    bool bLoneCarriageReturn = false;
+    // Counted first, so that the index is its exact size: for a text of
+    // short lines it is as large as the text.
     const std::size_t nSize = m_strText.size();
+    const std::size_t nFeeds = static_cast<std::size_t>(std::count(m_strText.begin(), m_strText.end(), '\n'));
+    const std::size_t nFirstReturn = m_strText.find('\r');
+    std::size_t nReturns = 0; // lone carriage returns
+    for (std::size_t i = nFirstReturn; i != std::string::npos; i = m_strText.find('\r', i + 1))
+        if (i + 1 == nSize || m_strText[i + 1] != '\n')
+            ++nReturns;
+    std::vector<std::size_t>().swap(m_LineStarts);
+    std::vector<std::size_t>().swap(m_AssemblerLineStarts);
+    m_LineStarts.reserve(1 + nFeeds + nReturns);
+    m_LineStarts.push_back(0);
+    const char* const pText = m_strText.data();
+    if (nFirstReturn == std::string::npos)
+    {
+        // Line feeds only, as most texts: found a block at a time.
+        for (std::size_t i = 0;;)
+        {
+            const void* pFeed = std::memchr(pText + i, '\n', nSize - i);
+            if (pFeed == nullptr)
+                return;
+            i = static_cast<std::size_t>(static_cast<const char*>(pFeed) - pText) + 1;
+            m_LineStarts.push_back(i);
+        }
+    }
     for (std::size_t i = 0; i < nSize; ++i)
     {
-        const char ch = m_strText[i];
+        const char ch = pText[i];
         if (ch == '\n')
             m_LineStarts.push_back(i + 1);
         else if (ch == '\r')
         {
-            if (i + 1 < nSize && m_strText[i + 1] == '\n')
+            if (i + 1 < nSize && pText[i + 1] == '\n')
                 ++i;
-            else
-                bLoneCarriageReturn = true;
             m_LineStarts.push_back(i + 1);
         }
     }
     // Without a lone carriage return both countings agree; only otherwise is
     // the assembler's own index kept.
-    if (bLoneCarriageReturn)
+    if (nReturns > 0)
     {
+        m_AssemblerLineStarts.reserve(1 + nFeeds);
         m_AssemblerLineStarts.push_back(0);
         for (std::size_t i = 0; i < nSize; ++i)
-            if (m_strText[i] == '\n')
+            if (pText[i] == '\n')
                 m_AssemblerLineStarts.push_back(i + 1);
     }
 }
@@ -228,4 +250,21 @@ int CLspDocument::AssemblerLineOf(std::size_t nOffset) const
     const std::vector<std::size_t>& starts =
         m_AssemblerLineStarts.empty() ? m_LineStarts : m_AssemblerLineStarts;
     return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), nOffset) - starts.begin());
+}
+
+std::vector<STextPart> SplitText(const std::string& strText, std::size_t nBytes)
+{
+    std::vector<STextPart> parts;
+    std::size_t nFrom = 0;
+    for (std::size_t nAt = nBytes; nAt < strText.size();)
+    {
+        const std::size_t nFeed = strText.find('\n', nAt);
+        if (nFeed == std::string::npos || nFeed + 1 >= strText.size())
+            break;
+        parts.push_back({nFrom, nFeed + 1});
+        nFrom = nFeed + 1;
+        nAt = nFrom + nBytes;
+    }
+    parts.push_back({nFrom, strText.size()});
+    return parts;
 }

@@ -87,6 +87,16 @@ private:
     std::vector<std::size_t> m_AssemblerLineStarts;
 };
 
+// Bytes [nFrom, nTo) of a text, from a line's start to another's (or the
+// end): the parts that work on a large text does at once on several threads.
+struct STextPart
+{
+    std::size_t nFrom = 0;
+    std::size_t nTo = static_cast<std::size_t>(-1);
+};
+// The text's parts of about nBytes each, in order; at least one.
+std::vector<STextPart> SplitText(const std::string& strText, std::size_t nBytes);
+
 // The bytes of the UTF-8 sequence that starts at nOffset (at most up to
 // nEnd) and the UTF-16 code units it stands for. A byte that starts no valid
 // sequence counts as one byte and one unit, as a replacement character would.

@@ -2,8 +2,14 @@
 
 #include "MessageReader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
 
 using nlohmann::json;
 
@@ -106,11 +112,28 @@ json InitializeResult(const SClientChoices& choices, const std::string& strVersi
             {"serverInfo", {{"name", "quorvel"}, {"version", strVersion}}}};
 }
 
+namespace
+{
+char* Allocate(std::size_t nBytes)
+{
+    char* p = static_cast<char*>(std::malloc(std::max<std::size_t>(nBytes, 1)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+SJsonText::SJsonText(const std::string& str)
+{
+    pieces.push_back({std::unique_ptr<char, SFree>(Allocate(str.size())), str.size()});
+    std::memcpy(pieces.back().pBytes.get(), str.data(), str.size());
+}
+
 std::size_t SJsonText::Size() const
 {
     std::size_t nSize = 0;
-    for (const std::string& str : pieces)
-        nSize += str.size();
+    for (const SPiece& piece : pieces)
+        nSize += piece.nSize;
     return nSize;
 }
 
@@ -118,39 +141,85 @@ std::string SJsonText::Joined() const
 {
     std::string str;
     str.reserve(Size());
-    for (const std::string& piece : pieces)
-        str += piece;
+    for (const SPiece& piece : pieces)
+        str += piece.View();
     return str;
+}
+
+void CJsonWriter::MakeRoom(std::size_t nMore)
+{
+    // A piece's room at once, as large as a long string needs: the pages a
+    // short answer leaves unwritten are never taken from the system, and
+    // no room is copied to a larger one as it fills.
+    const std::size_t nRoom = std::max(kPieceSize + kPieceSlack, m_nUsed + nMore);
+    std::unique_ptr<char, SJsonText::SFree> pRoom(Allocate(nRoom));
+    if (m_nUsed != 0)
+        std::memcpy(pRoom.get(), m_pRoom.get(), m_nUsed);
+    m_pRoom = std::move(pRoom);
+    m_nRoom = nRoom;
+}
+
+void CJsonWriter::EndPiece()
+{
+    if (m_nUsed != 0)
+    {
+        // Cut to its bytes (in place: a large block is remapped, not
+        // copied), so that no allocator keeps the rest of the room for it.
+        if (m_nRoom - m_nUsed > kPieceSlack)
+            if (char* p = static_cast<char*>(std::realloc(m_pRoom.get(), m_nUsed)))
+            {
+                m_pRoom.release();
+                m_pRoom.reset(p);
+            }
+        m_Pieces.push_back({std::move(m_pRoom), m_nUsed});
+    }
+    m_pRoom.reset();
+    m_nRoom = 0;
+    m_nUsed = 0;
 }
 
 void CJsonWriter::NextPiece()
 {
-    m_Pieces.push_back(std::move(m_str));
-    m_str = std::string();
-    m_str.reserve(kPieceSize + 256);
+    EndPiece();
+    MakeRoom(0);
 }
 
 std::string& CJsonWriter::Text()
 {
-    if (!m_Pieces.empty())
+    EndPiece();
+    for (const SJsonText::SPiece& piece : m_Pieces)
+        m_strText += piece.View();
+    m_Pieces.clear();
+    return m_strText;
+}
+
+void CJsonWriter::Append(SJsonText&& text)
+{
+    for (SJsonText::SPiece& piece : text.pieces)
     {
-        m_Pieces.push_back(std::move(m_str));
-        SJsonText text;
-        text.pieces = std::move(m_Pieces);
-        m_Pieces.clear();
-        m_str = text.Joined();
+        if (piece.nSize < kPieceSize / 16)
+        {
+            Raw(piece.View()); // a short piece is copied, rather than kept apart
+            continue;
+        }
+        EndPiece();
+        m_Pieces.push_back(std::move(piece));
     }
-    return m_str;
+    text.pieces.clear();
 }
 
 SJsonText CJsonWriter::Take()
 {
+    EndPiece();
     SJsonText text;
-    text.pieces = std::move(m_Pieces);
-    if (!m_str.empty() || text.pieces.empty())
-        text.pieces.push_back(std::move(m_str));
+    if (!m_strText.empty())
+        text = SJsonText(m_strText);
+    for (SJsonText::SPiece& piece : m_Pieces)
+        text.pieces.push_back(std::move(piece));
+    if (text.pieces.empty())
+        text.pieces.push_back({nullptr, 0});
     m_Pieces.clear();
-    m_str.clear();
+    m_strText.clear();
     return text;
 }
 
@@ -172,10 +241,25 @@ CJsonWriter& CJsonWriter::Number(long long n)
 
 CJsonWriter& CJsonWriter::String(std::string_view text)
 {
-    m_str += '"';
+    Raw("\"");
     std::string strText; // CodePointAt reads a string: made only for text that is not ASCII
     for (std::size_t i = 0; i < text.size();)
     {
+        // The bytes that stand for themselves, as most are, a run at a time.
+        std::size_t nPlain = i;
+        while (nPlain < text.size())
+        {
+            const unsigned char ch = static_cast<unsigned char>(text[nPlain]);
+            if (ch < 0x20 || ch >= 0x80 || ch == '"' || ch == '\\')
+                break;
+            ++nPlain;
+        }
+        if (nPlain > i)
+        {
+            Raw(text.substr(i, nPlain - i));
+            i = nPlain;
+            continue;
+        }
         const unsigned char ch = static_cast<unsigned char>(text[i]);
         if (ch >= 0x80)
         {
@@ -183,35 +267,29 @@ CJsonWriter& CJsonWriter::String(std::string_view text)
                 strText.assign(text);
             const SCodePoint point = CodePointAt(strText, i, strText.size());
             if (point.nBytes == 1)
-                m_str += "\\ufffd";
+                Raw("\\ufffd");
             else
-                m_str.append(strText, i, point.nBytes);
+                Raw(text.substr(i, point.nBytes));
             i += point.nBytes;
             continue;
         }
         switch (ch)
         {
-        case '"': m_str += "\\\""; break;
-        case '\\': m_str += "\\\\"; break;
-        case '\n': m_str += "\\n"; break;
-        case '\r': m_str += "\\r"; break;
-        case '\t': m_str += "\\t"; break;
+        case '"': Raw("\\\""); break;
+        case '\\': Raw("\\\\"); break;
+        case '\n': Raw("\\n"); break;
+        case '\r': Raw("\\r"); break;
+        case '\t': Raw("\\t"); break;
         default:
-            if (ch < 0x20)
-            {
-                char sz[8];
-                std::snprintf(sz, sizeof sz, "\\u%04x", ch);
-                m_str += sz;
-            }
-            else
-                m_str += static_cast<char>(ch);
+        {
+            char sz[8];
+            std::snprintf(sz, sizeof sz, "\\u%04x", ch);
+            Raw(std::string_view(sz));
+        }
         }
         ++i;
     }
-    m_str += '"';
-    if (m_str.size() >= kPieceSize)
-        NextPiece();
-    return *this;
+    return Raw("\"");
 }
 
 CJsonWriter& CJsonWriter::Position(const SLspPosition& position)
@@ -255,18 +333,6 @@ std::string LocationResult(const std::string& strUri, const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
-{
-    CJsonWriter uri;
-    uri.String(strUri);
-    CJsonWriter out;
-    out.Raw("[");
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        out.Raw(i ? ",{\"uri\":" : "{\"uri\":").Raw(uri.Text()).Raw(",\"range\":").Range(ranges[i]).Raw("}");
-    out.Raw("]");
-    return out.Take();
-}
-
 std::string RangeResult(const SLspRange* pRange)
 {
     if (pRange == nullptr)
@@ -276,35 +342,161 @@ std::string RangeResult(const SLspRange* pRange)
     return std::move(out.Text());
 }
 
-SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
-                                const std::string& strNewText)
+namespace
+{
+// Writes parts [0, nParts) of an answer, each by write(nPart, writer), several
+// at once on threads of their own, and hands on their text in order: the
+// pieces are moved, not copied. A stop or a failure in any part is thrown
+// here once all have ended.
+// before(nPart, out), when given, writes what goes ahead of a part once the
+// parts before it are in.
+void WriteParts(CJsonWriter& out, std::size_t nParts, const std::function<void(std::size_t, CJsonWriter&)>& write,
+                const std::function<void(std::size_t, CJsonWriter&)>& before = nullptr)
+{
+    std::vector<SJsonText> parts(nParts);
+    std::vector<std::exception_ptr> failures(nParts);
+    std::atomic<std::size_t> nNext{0};
+    auto work = [&] {
+        for (std::size_t nPart; (nPart = nNext++) < nParts;)
+        {
+            try
+            {
+                CJsonWriter writer;
+                write(nPart, writer);
+                parts[nPart] = writer.Take();
+            }
+            catch (...)
+            {
+                failures[nPart] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t nThreads = std::min<std::size_t>(
+        nParts, std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < nThreads; ++i)
+    {
+        try
+        {
+            workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads to be had: the rest is done here
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& pFailure : failures)
+        if (pFailure)
+            std::rethrow_exception(pFailure);
+    for (std::size_t nPart = 0; nPart < nParts; ++nPart)
+    {
+        if (before)
+            before(nPart, out);
+        out.Append(std::move(parts[nPart]));
+    }
+}
+
+// An outline from this many symbols on is written in parts of this many.
+constexpr std::size_t kSymbolsInPart = 8192;
+
+// A list of items, each written by writeItem, in the parts of the ranges;
+// a part may hand on none.
+void WriteRangeItems(CJsonWriter& out, const SRangeParts& ranges,
+                     const std::function<void(CJsonWriter&, const SLspRange&)>& writeItem)
+{
+    std::vector<char> any(ranges.nParts, 0);
+    bool bAnyWritten = false;
+    WriteParts(
+        out, ranges.nParts,
+        [&](std::size_t nPart, CJsonWriter& part) {
+            ranges.ranges(nPart, [&](const SLspRange& range) {
+                if (any[nPart])
+                    part.Raw(",");
+                any[nPart] = 1;
+                writeItem(part, range);
+            });
+        },
+        [&](std::size_t nPart, CJsonWriter& joined) {
+            if (any[nPart] && bAnyWritten)
+                joined.Raw(",");
+            bAnyWritten = bAnyWritten || any[nPart];
+        });
+}
+
+SRangeParts RangesOf(const std::vector<SLspRange>& ranges)
+{
+    return {1, [&ranges](std::size_t, const RangeVisit& visit) {
+                for (const SLspRange& range : ranges)
+                    visit(range);
+            }};
+}
+} // namespace
+
+SJsonText LocationsResult(const std::string& strUri, const SRangeParts& ranges)
+{
+    CJsonWriter uri;
+    uri.String(strUri);
+    const std::string& strUriText = uri.Text();
+    CJsonWriter out;
+    out.Raw("[");
+    WriteRangeItems(out, ranges, [&](CJsonWriter& part, const SLspRange& range) {
+        part.Raw("{\"uri\":").Raw(strUriText).Raw(",\"range\":").Range(range).Raw("}");
+    });
+    out.Raw("]");
+    return out.Take();
+}
+
+SJsonText LocationsResult(const std::string& strUri, const std::vector<SLspRange>& ranges)
+{
+    return LocationsResult(strUri, RangesOf(ranges));
+}
+
+SJsonText WorkspaceEditResult(const std::string& strUri, const SRangeParts& ranges, const std::string& strNewText)
 {
     CJsonWriter text;
     text.String(strNewText);
+    const std::string& strNewTextJson = text.Text();
     CJsonWriter out;
     out.Raw("{\"changes\":{").String(strUri).Raw(":[");
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        out.Raw(i ? ",{\"range\":" : "{\"range\":").Range(ranges[i]).Raw(",\"newText\":").Raw(text.Text()).Raw("}");
+    WriteRangeItems(out, ranges, [&](CJsonWriter& part, const SLspRange& range) {
+        part.Raw("{\"range\":").Range(range).Raw(",\"newText\":").Raw(strNewTextJson).Raw("}");
+    });
     out.Raw("]}}");
     return out.Take();
+}
+
+SJsonText WorkspaceEditResult(const std::string& strUri, const std::vector<SLspRange>& ranges,
+                              const std::string& strNewText)
+{
+    return WorkspaceEditResult(strUri, RangesOf(ranges), strNewText);
 }
 
 SJsonText SymbolsResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
     CJsonWriter out;
     out.Raw("[");
-    bool bFirst = true;
-    ForEachSymbol(analysis, [&](const SSymbol& symbol) {
-        out.Raw(bFirst ? "{\"name\":" : ",{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
-        if (symbol.nAddress >= 0)
-        {
-            char sz[8];
-            std::snprintf(sz, sizeof sz, "x%04X", static_cast<unsigned>(symbol.nAddress) & 0xFFFFu);
-            out.Raw(",\"detail\":").String(sz);
-        }
-        out.Raw(",\"range\":").Range(symbol.range).Raw(",\"selectionRange\":").Range(symbol.selectionRange).Raw("}");
-        bFirst = false;
-    }, stop);
+    const std::size_t nSymbols = SymbolCount(analysis);
+    WriteParts(out, (nSymbols + kSymbolsInPart - 1) / kSymbolsInPart, [&](std::size_t nPart, CJsonWriter& part) {
+        bool bFirst = nPart == 0;
+        ForEachSymbol(analysis, nPart * kSymbolsInPart, (nPart + 1) * kSymbolsInPart, [&](const SSymbol& symbol) {
+            part.Raw(bFirst ? "{\"name\":" : ",{\"name\":").String(symbol.name).Raw(",\"kind\":").Number(symbol.nKind);
+            if (symbol.nAddress >= 0)
+            {
+                // ,"detail":"x1234" by hand: a large outline has a million.
+                static const char kDigits[] = "0123456789ABCDEF";
+                const unsigned nAddress = static_cast<unsigned>(symbol.nAddress) & 0xFFFFu;
+                char sz[] = ",\"detail\":\"x0000\"";
+                for (int i = 0; i < 4; ++i)
+                    sz[15 - i] = kDigits[(nAddress >> (4 * i)) & 0xF];
+                part.Raw(std::string_view(sz, sizeof sz - 1));
+            }
+            part.Raw(",\"range\":").Range(symbol.range).Raw(",\"selectionRange\":").Range(symbol.selectionRange).Raw("}");
+            bFirst = false;
+        }, stop);
+    });
     out.Raw("]");
     return out.Take();
 }
@@ -334,14 +526,48 @@ SJsonText CompletionResult(const SCompletion& completion)
 
 SJsonText SemanticTokensResult(const CDocumentAnalysis& analysis, const CStopToken& stop)
 {
+    // Each token is written relative to the one before it. A part's first
+    // token follows the last of an earlier part, known only once those are
+    // made: each part writes all its tokens but its first, which is written
+    // as the parts are joined.
+    struct SPartEnds
+    {
+        bool bAny = false;
+        SPlacedToken first;
+        SLspPosition last;
+    };
+    auto writeToken = [](CJsonWriter& out, const SPlacedToken& token, const SLspPosition& previous) {
+        out.Number(token.nLine - previous.nLine).Raw(",");
+        out.Number(token.nLine == previous.nLine ? token.nCharacter - previous.nCharacter : token.nCharacter).Raw(",");
+        out.Number(token.nLength).Raw(",").Number(token.nType).Raw(",").Number(token.nModifiers);
+    };
+    const CSemanticTokenParts parts(analysis);
+    std::vector<SPartEnds> ends(parts.Count());
     CJsonWriter out;
     out.Raw("{\"data\":[");
+    SLspPosition previous;
     bool bFirst = true;
-    ForEachSemanticToken(analysis, [&](const SSemanticToken& token) {
-        out.Raw(bFirst ? "" : ",").Number(token.nDeltaLine).Raw(",").Number(token.nDeltaStart).Raw(",");
-        out.Number(token.nLength).Raw(",").Number(token.nType).Raw(",").Number(token.nModifiers);
-        bFirst = false;
-    }, stop);
+    WriteParts(
+        out, parts.Count(),
+        [&](std::size_t nPart, CJsonWriter& part) {
+            SPartEnds& partEnds = ends[nPart];
+            parts.ForEachToken(nPart, [&](const SPlacedToken& token) {
+                if (!partEnds.bAny)
+                    partEnds.first = token;
+                else
+                    writeToken(part.Raw(","), token, partEnds.last);
+                partEnds.bAny = true;
+                partEnds.last = {token.nLine, token.nCharacter};
+            }, stop);
+        },
+        [&](std::size_t nPart, CJsonWriter& joined) {
+            const SPartEnds& partEnds = ends[nPart];
+            if (!partEnds.bAny)
+                return;
+            writeToken(bFirst ? joined : joined.Raw(","), partEnds.first, previous);
+            bFirst = false;
+            previous = partEnds.last;
+        });
     out.Raw("]}");
     return out.Take();
 }

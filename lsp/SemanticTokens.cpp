@@ -6,9 +6,6 @@
 #include "FeatureSupport.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace
 {
@@ -68,20 +65,10 @@ std::vector<std::uint32_t> SemanticTokensOf(const CDocumentAnalysis& analysis, c
 
 namespace
 {
-// A token's piece with its absolute position, as a part of the text finds it.
-struct SPlacedToken
-{
-    int nLine;
-    int nCharacter;
-    int nLength;
-    int nType;
-    int nModifiers;
-};
-
 // The tokens of the assembler's lines that begin in [nFrom, nTo) (nFrom at
 // a line's start), in order.
 void PlaceTokens(const CLspDocument& document, std::size_t nFrom, std::size_t nTo, const CStopToken& stop,
-                 std::vector<SPlacedToken>& placed)
+                 const std::function<void(const SPlacedToken&)>& visit)
 {
     const std::string& strText = document.Text();
     CPositionWalker walker(document);
@@ -114,7 +101,7 @@ void PlaceTokens(const CLspDocument& document, std::size_t nFrom, std::size_t nT
                 const std::size_t nPieceEnd = std::min(nEnd, walker.LineEnd());
                 const SLspPosition end = walker.At(nPieceEnd);
                 if (end.nCharacter > start.nCharacter)
-                    placed.push_back({start.nLine, start.nCharacter, end.nCharacter - start.nCharacter, nType, nModifiers});
+                    visit({start.nLine, start.nCharacter, end.nCharacter - start.nCharacter, nType, nModifiers});
                 if (nPieceEnd >= nEnd)
                     break;
                 nBegin = walker.NextLineBegin();
@@ -126,88 +113,35 @@ void PlaceTokens(const CLspDocument& document, std::size_t nFrom, std::size_t nT
     }
 }
 
-// The text is scanned in parts of this size, several at a time on threads
-// of their own (the line scanner keeps all its state in its objects); the
-// parts are handed on in order, a round of them at a time, so that only a
-// round's tokens are held.
-constexpr std::size_t kPartBytes = 1u << 20;
-// From this size on the parts run on threads.
-constexpr std::size_t kThreadedBytes = 8u << 20;
+// The text is scanned in parts of this size.
+constexpr std::size_t kPartBytes = 512u << 10;
 } // namespace
+
+CSemanticTokenParts::CSemanticTokenParts(const CDocumentAnalysis& analysis) : m_Analysis(analysis)
+{
+    if (!analysis.OverLimit())
+        m_Parts = SplitText(analysis.Document().Text(), kPartBytes);
+}
+
+void CSemanticTokenParts::ForEachToken(std::size_t nPart, const std::function<void(const SPlacedToken&)>& visit,
+                                       const CStopToken& stop) const
+{
+    if (nPart < Count())
+        PlaceTokens(m_Analysis.Document(), m_Parts[nPart].nFrom, m_Parts[nPart].nTo, stop, visit);
+}
 
 void ForEachSemanticToken(const CDocumentAnalysis& analysis, const std::function<void(const SSemanticToken&)>& visit,
                           const CStopToken& stop)
 {
-    if (analysis.OverLimit())
-        return;
-    const CLspDocument& document = analysis.Document();
-    const std::string& strText = document.Text();
-    // The parts, each from a line's start.
-    std::vector<std::size_t> starts{0};
-    for (std::size_t nAt = kPartBytes; nAt < strText.size();)
-    {
-        const std::size_t nFeed = strText.find('\n', nAt);
-        if (nFeed == std::string::npos || nFeed + 1 >= strText.size())
-            break;
-        starts.push_back(nFeed + 1);
-        nAt = nFeed + 1 + kPartBytes;
-    }
-    starts.push_back(strText.size());
-    const std::size_t nParts = starts.size() - 1;
-    // A text of a few megabytes is coloured fast enough on this thread, and
-    // holds no more than a part's tokens.
-    const std::size_t nThreads = strText.size() < kThreadedBytes
-                                     ? 1
-                                     : std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency()));
-
+    const CSemanticTokenParts parts(analysis);
     SLspPosition previous;
-    std::vector<std::vector<SPlacedToken>> round(std::min(nThreads, nParts));
-    for (std::size_t nFirst = 0; nFirst < nParts; nFirst += round.size())
-    {
-        const std::size_t nCount = std::min(round.size(), nParts - nFirst);
-        std::vector<std::thread> workers;
-        std::vector<std::exception_ptr> failures(nCount);
-        for (std::size_t i = 0; i < nCount; ++i)
-        {
-            round[i].clear();
-            auto work = [&, i] {
-                try
-                {
-                    PlaceTokens(document, starts[nFirst + i], starts[nFirst + i + 1], stop, round[i]);
-                }
-                catch (...)
-                {
-                    failures[i] = std::current_exception();
-                }
-            };
-            if (i + 1 == nCount)
-            {
-                work(); // the last part on this thread
-                continue;
-            }
-            try
-            {
-                workers.emplace_back(work);
-            }
-            catch (const std::system_error&)
-            {
-                work(); // no thread to be had: done here
-            }
-        }
-        for (std::thread& worker : workers)
-            worker.join();
-        for (const std::exception_ptr& pFailure : failures)
-            if (pFailure)
-                std::rethrow_exception(pFailure);
-        for (std::size_t i = 0; i < nCount; ++i)
-            for (const SPlacedToken& token : round[i])
-            {
-                visit({static_cast<std::uint32_t>(token.nLine - previous.nLine),
-                       static_cast<std::uint32_t>(token.nLine == previous.nLine ? token.nCharacter - previous.nCharacter
-                                                                                : token.nCharacter),
-                       static_cast<std::uint32_t>(token.nLength), static_cast<std::uint32_t>(token.nType),
-                       static_cast<std::uint32_t>(token.nModifiers)});
-                previous = {token.nLine, token.nCharacter};
-            }
-    }
+    for (std::size_t nPart = 0; nPart < parts.Count(); ++nPart)
+        parts.ForEachToken(nPart, [&](const SPlacedToken& token) {
+            visit({static_cast<std::uint32_t>(token.nLine - previous.nLine),
+                   static_cast<std::uint32_t>(token.nLine == previous.nLine ? token.nCharacter - previous.nCharacter
+                                                                            : token.nCharacter),
+                   static_cast<std::uint32_t>(token.nLength), static_cast<std::uint32_t>(token.nType),
+                   static_cast<std::uint32_t>(token.nModifiers)});
+            previous = {token.nLine, token.nCharacter};
+        }, stop);
 }

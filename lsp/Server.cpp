@@ -1,8 +1,15 @@
 #include "Server.h"
 
 #include "Features.h"
+#include "FreeMemory.h"
 
 using nlohmann::json;
+
+namespace
+{
+// From this size on, an answer's memory is handed back once it is sent.
+constexpr std::size_t kLargeAnswer = 1u << 20;
+} // namespace
 
 const CLspServer::SMethod CLspServer::kMethods[] = {
     {"initialize", &CLspServer::OnInitialize, true},
@@ -113,11 +120,13 @@ void CLspServer::Handle(json& message)
         const json& uri = Member(Member(params, "textDocument"), "uri");
         m_Inbox.BeginRequest(*itId, uri.is_string() ? uri.get<std::string>() : std::string());
     }
+    std::size_t nAnswered = 0;
     try
     {
         const SJsonText result = (this->*pMethod->pfnHandler)(params);
         if (bRequest)
             m_Transport.SendResult(strId, result);
+        nAnswered = result.Size();
     }
     catch (const SStopped& stopped)
     {
@@ -139,6 +148,10 @@ void CLspServer::Handle(json& message)
     }
     if (bRequest)
         m_Inbox.EndRequest();
+    // A large answer's pieces, freed, go back to the system rather than
+    // stay beside the next one.
+    if (nAnswered >= kLargeAnswer)
+        ReturnFreedMemory();
 }
 
 SJsonText CLspServer::OnInitialize(json& params)
@@ -235,13 +248,14 @@ SJsonText CLspServer::OnDidClose(json& params)
     return SJsonText();
 }
 
-std::shared_ptr<const CDocumentAnalysis> CLspServer::AnalysisOf(const json& params)
+std::shared_ptr<const CDocumentAnalysis> CLspServer::AnalysisOf(const json& params, bool bTextAlone)
 {
     const std::string& strUri = StringMember(Member(params, "textDocument"), "uri");
     const auto it = m_Documents.find(strUri);
     if (it == m_Documents.end())
         InvalidParams("the document is not open: " + strUri);
-    return m_Checks.AnalysisOf(it->second, RequestStop());
+    return bTextAlone ? m_Checks.TextAnalysisOf(it->second, RequestStop())
+                      : m_Checks.AnalysisOf(it->second, RequestStop());
 }
 
 SLspPosition CLspServer::PositionOf(const CDocumentAnalysis& analysis, const json& params) const
@@ -264,7 +278,7 @@ SJsonText CLspServer::OnHover(json& params)
 
 SJsonText CLspServer::OnDefinition(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     SLspRange range;
     const bool bFound = DefinitionAt(*pAnalysis, PositionOf(*pAnalysis, params), range);
     return LocationResult(pAnalysis->Document().Uri(), bFound ? &range : nullptr);
@@ -272,16 +286,21 @@ SJsonText CLspServer::OnDefinition(json& params)
 
 SJsonText CLspServer::OnReferences(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
+    const SLspPosition position = PositionOf(*pAnalysis, params);
     const json& include = Member(Member(params, "context"), "includeDeclaration");
+    const bool bIncludeDeclaration = include.is_boolean() && include.get<bool>();
+    const CStopToken stop = RequestStop();
+    const std::vector<STextPart> parts = ReferenceParts(*pAnalysis);
     return LocationsResult(pAnalysis->Document().Uri(),
-                           ReferencesAt(*pAnalysis, PositionOf(*pAnalysis, params),
-                                        include.is_boolean() && include.get<bool>(), RequestStop()));
+                           {parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                ForEachReference(*pAnalysis, position, bIncludeDeclaration, visit, stop, parts[nPart]);
+                            }});
 }
 
 SJsonText CLspServer::OnPrepareRename(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     SLspRange range;
     const bool bFound = PrepareRenameAt(*pAnalysis, PositionOf(*pAnalysis, params), range);
     return RangeResult(bFound ? &range : nullptr);
@@ -289,18 +308,25 @@ SJsonText CLspServer::OnPrepareRename(json& params)
 
 SJsonText CLspServer::OnRename(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     const SLspPosition position = PositionOf(*pAnalysis, params);
     const std::string& strNewName = StringMember(params, "newName");
-    std::vector<SLspRange> ranges;
+    const CStopToken stop = RequestStop();
     std::string strError;
-    if (!RenameAt(*pAnalysis, position, strNewName, ranges, strError, RequestStop()))
+    bool bUnchanged = false;
+    if (!CheckRename(*pAnalysis, position, strNewName, bUnchanged, strError, stop))
     {
         if (strError.empty())
             return std::string("null");
         throw SRequestError{kRequestFailed, strError};
     }
-    return WorkspaceEditResult(pAnalysis->Document().Uri(), ranges, strNewName);
+    // The label's every place, the definition too, gets the new name.
+    const std::vector<STextPart> parts = bUnchanged ? std::vector<STextPart>() : ReferenceParts(*pAnalysis);
+    return WorkspaceEditResult(pAnalysis->Document().Uri(),
+                               {parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                    ForEachReference(*pAnalysis, position, true, visit, stop, parts[nPart]);
+                                }},
+                               strNewName);
 }
 
 SJsonText CLspServer::OnDocumentSymbol(json& params)
@@ -311,18 +337,19 @@ SJsonText CLspServer::OnDocumentSymbol(json& params)
 
 SJsonText CLspServer::OnCompletion(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     return CompletionResult(CompletionAt(*pAnalysis, PositionOf(*pAnalysis, params)));
 }
 
 SJsonText CLspServer::OnSemanticTokensFull(json& params)
 {
-    const auto pAnalysis = AnalysisOf(params);
+    const auto pAnalysis = AnalysisOf(params, true);
     return SemanticTokensResult(*pAnalysis, RequestStop());
 }
 
 int RunLanguageServer(const std::string& strVersion)
 {
+    KeepFreedMemoryReturned();
     // Static: the reading thread may still use it while the process ends.
     static CStandardInput input;
     CStandardOutput output;

@@ -67,8 +67,9 @@ private:
     SJsonText OnSemanticTokensFull(nlohmann::json& params);
 
     // The analysis of the open document the params name; throws the
-    // invalid-params error when it was never opened.
-    std::shared_ptr<const CDocumentAnalysis> AnalysisOf(const nlohmann::json& params);
+    // invalid-params error when it was never opened. bTextAlone: the labels
+    // of its text are enough, the check is not waited for.
+    std::shared_ptr<const CDocumentAnalysis> AnalysisOf(const nlohmann::json& params, bool bTextAlone = false);
     // The params' position, within the document's lines.
     SLspPosition PositionOf(const CDocumentAnalysis& analysis, const nlohmann::json& params) const;
     CStopToken RequestStop() const { return CStopToken(m_Inbox.StopCode()); }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,13 @@ CStandardOutput::CStandardOutput()
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
+#elif defined(F_SETPIPE_SZ)
+    // A pipe holds 64 KB: a large document or answer would go over in a
+    // thousand rounds of one side waking the other. A megabyte (what the
+    // system grants any process) makes them few; where it is refused, or
+    // the stream is no pipe, nothing changes.
+    fcntl(0, F_SETPIPE_SZ, 1 << 20);
+    fcntl(1, F_SETPIPE_SZ, 1 << 20);
 #endif
 }
 
@@ -76,8 +84,8 @@ void CLspTransport::SendResult(const std::string& strId, const SJsonText& result
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Output.Write(strHeader.data(), strHeader.size()) || !m_Output.Write(strHead.data(), strHead.size()))
         return;
-    for (const std::string& strPiece : result.pieces)
-        if (!m_Output.Write(strPiece.data(), strPiece.size()))
+    for (const SJsonText::SPiece& piece : result.pieces)
+        if (piece.nSize != 0 && !m_Output.Write(piece.pBytes.get(), piece.nSize))
             return;
     m_Output.Write("}", 1);
 }

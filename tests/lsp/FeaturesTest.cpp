@@ -3,6 +3,7 @@
 // completion and the colouring, and the instruction table against the help
 // page it is written from.
 
+#include "lsp/FeatureSupport.h"
 #include "lsp/Features.h"
 #include "lsp/InstructionTable.h"
 #include "lsp/Protocol.h"
@@ -294,6 +295,96 @@ TEST(FeaturesSymbols, FindLabelsWhereverTheScannerSeesThemBeginALine)
         names.push_back(symbol["name"].get<std::string>());
     EXPECT_EQ(names, (std::vector<std::string>{"Data", "X", "Z"}));
     EXPECT_EQ(symbols[2]["kind"], 15); // named by the STRINGZ on the next line
+}
+
+// The requests that read only the text are answered from the text's
+// labels alone while the check is not made: the same answers.
+TEST(FeaturesDefinition, TheTextAloneAnswersAsTheCheckedAnalysis)
+{
+    const CLspDocument document = Source(kProgram);
+    const auto pDocument = std::make_shared<const CLspDocument>(document);
+    const auto pChecked = CDocumentAnalysis::Analyse(pDocument);
+    const auto pText = CDocumentAnalysis::AnalyseText(pDocument);
+    EXPECT_TRUE(pChecked->Checked());
+    EXPECT_FALSE(pText->Checked());
+    for (const SLspPosition& position : {At(3, 12), At(5, 13), At(1, 13), At(2, 1), At(4, 10)})
+    {
+        SLspRange checked, text;
+        EXPECT_EQ(DefinitionAt(*pChecked, position, checked), DefinitionAt(*pText, position, text));
+        EXPECT_EQ(json::parse(LocationResult(document.Uri(), &checked)), json::parse(LocationResult(document.Uri(), &text)));
+        EXPECT_EQ(json::parse(LocationsResult(document.Uri(), ReferencesAt(*pChecked, position, true)).Joined()),
+                  json::parse(LocationsResult(document.Uri(), ReferencesAt(*pText, position, true)).Joined()));
+        EXPECT_EQ(CompletionResult(CompletionAt(*pChecked, position)).Joined(),
+                  CompletionResult(CompletionAt(*pText, position)).Joined());
+    }
+    EXPECT_EQ(SemanticTokensResult(*pChecked).Joined(), SemanticTokensResult(*pText).Joined());
+}
+
+// The text's labels alone are found in parts on several threads: the same
+// definitions, lines and kinds as one pass, a statement's kind reaching
+// back over the parts to the labels that wait for it.
+TEST(FeaturesSymbols, LabelsFoundInPartsAreThoseOfOnePass)
+{
+    std::string strText = ".ORIG x3000\n";
+    for (int i = 0; i < 20000; ++i)
+    {
+        strText += "A" + std::to_string(i) + "\n"; // waits for the statement below
+        if (i == 10000) // parts of a megabyte: one holds no statement at all
+            for (int j = 0; j < 3; ++j)
+                strText += std::string(1200000, ';') + "\n";
+        strText += i % 3 == 0 ? "  .FILL 1\n" : i % 3 == 1 ? "S" + std::to_string(i) + " .STRINGZ \"x\"\n" : "  ADD R1, R1, #1\n";
+    }
+    strText += ".END\n";
+    const auto pDocument = std::make_shared<const CLspDocument>(Source(strText));
+    const auto pChecked = CDocumentAnalysis::Analyse(pDocument);
+    const auto pText = CDocumentAnalysis::AnalyseText(pDocument);
+    ASSERT_EQ(pText->Definitions().size(), pChecked->Definitions().size());
+    for (std::size_t i = 0; i < pText->Definitions().size(); ++i)
+    {
+        const SLabelDefinition& text = pText->Definitions()[i];
+        const SLabelDefinition& checked = pChecked->Definitions()[i];
+        ASSERT_EQ(text.nOffset, checked.nOffset) << i;
+        ASSERT_EQ(text.nLine, checked.nLine) << i;
+        ASSERT_EQ(text.nSymbolKind, checked.nSymbolKind) << i;
+    }
+    EXPECT_EQ(pText->DefinitionOf("S1"), &pText->Definitions()[2]);
+    EXPECT_EQ(pText->Definitions()[1].nSymbolKind, kSymbolString); // A1 waits for S1's .STRINGZ
+    const SLabelDefinition* pAcross = pText->DefinitionOf("A10000");
+    ASSERT_NE(pAcross, nullptr);
+    EXPECT_EQ(pAcross->nSymbolKind, kSymbolString); // the statement three parts on
+}
+
+// A large outline and a label's places are written in parts on several
+// threads: joined, they are the list one pass would write, in order, with
+// parts that hold no place between those that do.
+TEST(FeaturesSymbols, LargeAnswersWrittenInPartsJoinAsOne)
+{
+    std::string strText = ".ORIG x3000\nFar BR Far\n";
+    const int nLabels = 20000; // several parts of the outline and of the text
+    for (int i = 0; i < nLabels; ++i)
+        strText += "L" + std::to_string(i) + " ADD R1, R1, #1 ; a line long enough to make the text large\n";
+    strText += "BR Far\n.END\n";
+    const CLspDocument document = Source(strText);
+    const auto pAnalysis = Analysed(document);
+
+    const json symbols = json::parse(SymbolsResult(*pAnalysis).Joined());
+    ASSERT_EQ(symbols.size(), static_cast<std::size_t>(nLabels + 1));
+    for (int i = 0; i < nLabels; ++i)
+    {
+        ASSERT_EQ(symbols[i + 1]["name"], "L" + std::to_string(i));
+        ASSERT_EQ(symbols[i + 1]["selectionRange"]["start"]["line"], i + 2);
+    }
+
+    // Far is written in the first part of the text and the last alone.
+    const std::vector<STextPart> parts = ReferenceParts(*pAnalysis);
+    ASSERT_GT(parts.size(), 3u);
+    const SRangeParts ranges{parts.size(), [&](std::size_t nPart, const RangeVisit& visit) {
+                                 ForEachReference(*pAnalysis, At(1, 0), true, visit, CStopToken(), parts[nPart]);
+                             }};
+    const json places = json::parse(LocationsResult(document.Uri(), ranges).Joined());
+    EXPECT_EQ(places, References(document, At(1, 0), true));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[2]["range"]["start"]["line"], nLabels + 2);
 }
 
 TEST(FeaturesHover, InstructionsDirectivesAndTrapAliasesShowTheirHelp)
