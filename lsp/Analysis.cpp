@@ -1,10 +1,10 @@
 #include "Analysis.h"
 
 #include "FeatureSupport.h"
+#include "Parts.h"
 #include "assembler/Assembler.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -71,30 +71,12 @@ std::shared_ptr<const CDocumentAnalysis> CDocumentAnalysis::Analyse(std::shared_
         // several threads at once.
         std::deque<SLabelDefinition>& definitions = pAnalysis->m_Definitions;
         const CAssembler& assembler = *pAnalysis->m_pAssembler;
-        const std::size_t nThreads = definitions.size() < 65536
-                                         ? 1
-                                         : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        const std::size_t nEach = (definitions.size() + nThreads - 1) / nThreads;
-        auto lookUp = [&](std::size_t nFrom) {
-            const std::size_t nTo = std::min(definitions.size(), nFrom + nEach);
-            for (std::size_t i = nFrom; i < nTo; ++i)
+        const std::size_t nParts = std::max<std::size_t>(1, definitions.size() / 65536);
+        RunParts(nParts, [&](std::size_t nPart) {
+            const std::size_t nTo = (nPart + 1) * definitions.size() / nParts;
+            for (std::size_t i = nPart * definitions.size() / nParts; i < nTo; ++i)
                 definitions[i].nAddress = assembler.LookupLabel(pAnalysis->NameOf(definitions[i]));
-        };
-        std::vector<std::thread> workers;
-        for (std::size_t nFrom = nEach; nFrom < definitions.size(); nFrom += nEach)
-        {
-            try
-            {
-                workers.emplace_back(lookUp, nFrom);
-            }
-            catch (const std::system_error&)
-            {
-                lookUp(nFrom); // no thread to be had: done here
-            }
-        }
-        lookUp(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        });
     }
     // Only a program without errors has its words shown; the assembler of
     // one with errors (which may be a large source) is not kept.
@@ -243,42 +225,10 @@ void CDocumentAnalysis::FindDefinitions(const CStopToken& stop, bool bThreads)
     const std::vector<STextPart> parts = SplitText(strText, kDefinitionPartBytes);
     std::vector<std::vector<SLabelDefinition>> found(parts.size());
     std::vector<SPartEnd> ends(parts.size());
-    std::vector<std::exception_ptr> failures(parts.size());
-    std::atomic<std::size_t> nNext{0};
-    auto work = [&] {
-        for (std::size_t nPart; (nPart = nNext++) < parts.size();)
-        {
-            try
-            {
-                ends[nPart] = FindPartDefinitions(strText, parts[nPart], m_pDocument->AssemblerLineOf(parts[nPart].nFrom),
-                                                  stop, found[nPart]);
-            }
-            catch (...)
-            {
-                failures[nPart] = std::current_exception();
-            }
-        }
-    };
-    const std::size_t nThreads = std::min<std::size_t>(
-        parts.size(), std::max<std::size_t>(1, std::min<std::size_t>(8, std::thread::hardware_concurrency())));
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < nThreads; ++i)
-    {
-        try
-        {
-            workers.emplace_back(work);
-        }
-        catch (const std::system_error&)
-        {
-            break; // no more threads to be had: the rest is done here
-        }
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-    for (const std::exception_ptr& pFailure : failures)
-        if (pFailure)
-            std::rethrow_exception(pFailure);
+    RunParts(parts.size(), [&](std::size_t nPart) {
+        ends[nPart] = FindPartDefinitions(strText, parts[nPart], m_pDocument->AssemblerLineOf(parts[nPart].nFrom), stop,
+                                          found[nPart]);
+    });
     std::size_t nOpenFrom = 0;
     for (std::size_t nPart = 0; nPart < parts.size(); ++nPart)
     {
