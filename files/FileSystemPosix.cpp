@@ -296,6 +296,11 @@ int RemoveFile(const char* pszPath)
     return ::unlink(pszPath);
 }
 
+int RemoveHeldFile(int, const char* pszPath)
+{
+    return ::unlink(pszPath);
+}
+
 bool RemoveFile(const std::string& strPath, int& nError)
 {
     if (::unlink(strPath.c_str()) == 0)
@@ -304,7 +309,7 @@ bool RemoveFile(const std::string& strPath, int& nError)
     return false;
 }
 
-bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
+bool ReplaceKeepingOld(const std::string& strTemporary, int, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError)
 {
     strKept.clear();

@@ -6,11 +6,12 @@
 // removing a file. Paths are the system's bytes, used as they are; errors
 // are the system's error numbers (errno values).
 //
-// NativeFile.cpp is the POSIX implementation. It is one of the few files
-// of the window that call the system itself (with StateFolder.cpp,
-// Signals.cpp and KeyboardLocks.cpp; writes go through files/); every other file
-// goes through their interfaces, so that a Windows build replaces these
-// files and nothing else.
+// NativeFile.cpp is the POSIX implementation, NativeFileWindows.cpp the
+// Windows one, and NativeFileCommon.cpp what they share. They are among
+// the few files of the window that call the system itself (with
+// StateFolder*.cpp, Signals*.cpp and KeyboardLocks*.cpp; writes go through
+// files/); every other file goes through their interfaces, so that a
+// Windows build replaces these files and nothing else.
 
 #include "files/FileAccess.h"
 
