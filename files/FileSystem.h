@@ -88,6 +88,12 @@ bool ReplaceKeepingOld(const std::string& strTemporary, int nHeld, const std::st
 // Where ReplaceKeepingOld keeps the old file, known before the call so
 // that a stop meanwhile can remove it.
 std::string KeptName(const std::string& strTemporary);
+// Renames the file open as fd (from strFrom) over strTo in one step. On
+// Windows the rename goes through the open handle, which needs DELETE
+// access: no other open of a file of CreateNew may rename it, and the
+// handle then knows its new name (Wine removes a file marked for deletion
+// under the name its handle has).
+bool RenameOpen(int fd, const std::string& strFrom, const std::string& strTo, int& nError);
 // Puts the kept old file back in the target's place, the new one going.
 bool PutBack(const std::string& strKept, const std::string& strTarget, int& nError);
 

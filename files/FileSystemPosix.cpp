@@ -296,6 +296,14 @@ int RemoveFile(const char* pszPath)
     return ::unlink(pszPath);
 }
 
+bool RenameOpen(int, const std::string& strFrom, const std::string& strTo, int& nError)
+{
+    if (::rename(strFrom.c_str(), strTo.c_str()) == 0)
+        return true;
+    nError = errno;
+    return false;
+}
+
 int RemoveHeldFile(int, const char* pszPath)
 {
     return ::unlink(pszPath);

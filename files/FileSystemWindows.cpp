@@ -443,6 +443,14 @@ bool ReplaceKeepingOld(const std::string& strTemporary, int nHeld, const std::st
     return false;
 }
 
+bool RenameOpen(int fd, const std::string&, const std::string& strTo, int& nError)
+{
+    if (RenameHeld(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), strTo))
+        return true;
+    nError = RefusalFor(strTo, GetLastError());
+    return false;
+}
+
 std::string KeptName(const std::string& strTemporary)
 {
     return strTemporary + "o";

@@ -4,6 +4,8 @@
 
 #include "NativeFile.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,6 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+QByteArray NativePathBytes(const QString& strPath)
+{
+    return QFile::encodeName(strPath);
+}
+
+QString PathFromNative(const QByteArray& nativePath)
+{
+    return QFile::decodeName(nativePath);
+}
 
 QString SystemReason(int nError)
 {

@@ -44,6 +44,13 @@ std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int&
 // core uses for its inputs.
 QString SpecialKindReason(const SNativeFileInfo& info);
 
+// A path in Qt's form as the system's bytes, and back: QFile's encoding
+// of names on POSIX; UTF-8 on Windows, whose native paths the program
+// keeps in UTF-8 (QFile's there is the ANSI code page, which loses what
+// it cannot spell).
+QByteArray NativePathBytes(const QString& strPath);
+QString PathFromNative(const QByteArray& nativePath);
+
 // The system's text for an error number, in the locale's encoding.
 QString SystemReason(int nError);
 

@@ -17,6 +17,16 @@
 
 #include <windows.h>
 
+QByteArray NativePathBytes(const QString& strPath)
+{
+    return strPath.toUtf8();
+}
+
+QString PathFromNative(const QByteArray& nativePath)
+{
+    return QString::fromUtf8(nativePath);
+}
+
 QString SystemReason(int nError)
 {
     return QString::fromLocal8Bit(FileErrorReason(nError).c_str());

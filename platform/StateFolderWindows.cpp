@@ -12,6 +12,7 @@
 #include "NativeFile.h"
 #include "StateFolderSystem.h"
 #include "files/FilePath.h"
+#include "files/FileSystem.h"
 #include "files/WidePath.h"
 
 #include <windows.h>
@@ -160,9 +161,15 @@ std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest, bool bWhole)
     return bytes;
 }
 
+// Through the open handle, which has DELETE access: the file goes when it
+// is closed, and it is surely the file that was held.
 void RemoveIfStillAt(int fd, const QByteArray& path)
 {
-    if (StillAt(fd, path))
+    if (!StillAt(fd, path))
+        return;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(HandleOf(fd), FileDispositionInfo, &disposition, sizeof disposition))
         DeleteFileW(Wide(path).c_str());
 }
 void Close(int& fd)
@@ -285,13 +292,18 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
     // at the same path is let go first (the new one is locked already).
     if (bWritten && m_fd >= 0 && m_Path == path)
         Release();
-    if (!bWritten || !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
-    {
+    // Renamed through its own handle, which then knows the name it has.
+    if (!bWritten)
         nError = FileErrorOfSystemCode(GetLastError());
+    if (!bWritten || !NSystem::RenameOpen(fd, temporary.toStdString(), path.toStdString(), nError))
+    {
         Close(fd);
         DeleteFileW(Wide(temporary).c_str());
         return false;
     }
+    // The file held before had another name: it is replaced by this one.
+    if (m_fd >= 0 && m_Path != path)
+        RemoveIfStillAt(m_fd, m_Path);
     Release();
     m_fd = fd;
     m_Path = path;

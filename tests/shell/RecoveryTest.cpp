@@ -6,6 +6,7 @@
 #include "FileSituations.h"
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/NativeFile.h"
 #include "platform/StateFolder.h"
 #include "shell/Recovery.h"
 
@@ -73,7 +74,7 @@ private:
     QByteArray Text() const { return m_pShell->Edit().GetTextBytes(); }
     QString WorkFile(const QString& strName) const { return m_pWork->filePath(strName); }
     // A path as the program has it: in the system's form.
-    static QByteArray Native(const QString& strPath) { return SystemForm(QFile::encodeName(strPath)); }
+    static QByteArray Native(const QString& strPath) { return SystemForm(NativePathBytes(strPath)); }
     // A path as the program shows it.
     static QString Shown(const QString& strPath) { return QDir::toNativeSeparators(strPath); }
     QString Write(const QString& strName, const QByteArray& bytes) const
@@ -109,7 +110,12 @@ private:
     {
         m_pShell.reset(new CShellFixture);
         m_pShell->m_Prompts.m_Answers = std::move(answers);
-        return m_pShell->Start(arguments);
+        const bool bStarted = m_pShell->Start(arguments);
+        // What stopped it, for the log.
+        if (!bStarted)
+            for (const SMessageBox& box : m_pShell->m_Prompts.m_Boxes)
+                qWarning("%s %s", qPrintable(box.strText), qPrintable(box.strDetail));
+        return bStarted;
     }
 
     // A run of the program on the file (Untitled when empty) that types the
@@ -133,8 +139,8 @@ private slots:
         // The places tried after it stay in the test's folder too.
         m_Home = qgetenv("HOME");
         m_Runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("HOME", QFile::encodeName(WorkFile(QStringLiteral("home"))));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        qputenv("HOME", NativePathBytes(WorkFile(QStringLiteral("home"))));
+        qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
         QVERIFY(QDir().mkdir(WorkFile(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_pShell.reset(new CShellFixture);
     }
@@ -167,7 +173,7 @@ private slots:
         if (!kWithoutOtherUsers)
         {
             QCOMPARE(ModeOf(RecoveryFile(strPath)), 0600u);
-            QCOMPARE(ModeOf(QFile::encodeName(WorkFile(QStringLiteral("state/quorvel/recovery")))), 0700u);
+            QCOMPARE(ModeOf(NativePathBytes(WorkFile(QStringLiteral("state/quorvel/recovery")))), 0700u);
         }
         // The file on disk is not touched.
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
@@ -181,22 +187,22 @@ private slots:
         TypeKeepAndCrash(strPath, QStringLiteral("x"));
         const QByteArray path = Native(strPath);
         const QByteArray text = "x" + kProgram;
-        QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))),
+        QCOMPARE(CShellFixture::Read(PathFromNative(RecoveryFile(strPath))),
                  CRecoveryKeeper::RecoveryHeader(path, text.size()) + text);
         // The name shows which file it is for.
-        QVERIFY(QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().startsWith(QStringLiteral("my prog")));
+        QVERIFY(QFileInfo(PathFromNative(RecoveryFile(strPath))).fileName().startsWith(QStringLiteral("my prog")));
     }
 
     void nameThatIsNotUtf8IsKeptAndOffered()
     {
         SKIP_WITHOUT(kWithoutNamesNotUtf8);
-        const QByteArray path = QFile::encodeName(m_pWork->path()) + "/lat\xe9.asm";
+        const QByteArray path = NativePathBytes(m_pWork->path()) + "/lat\xe9.asm";
         std::FILE* pFile = std::fopen(path.constData(), "wb");
         QVERIFY(pFile != nullptr);
         std::fputs("; latin\n", pFile);
         std::fclose(pFile);
         // The name comes decoded, as from a dialog; the program finds its bytes.
-        const QStringList arguments{QFile::decodeName(path)};
+        const QStringList arguments{PathFromNative(path)};
         QVERIFY(Restart(arguments));
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         m_pShell->Type(QStringLiteral("x"));
@@ -412,7 +418,7 @@ private slots:
             contents.replace(" 12\n", " 1x\n");
         else if (strDamage == QLatin1String("empty"))
             contents.clear();
-        QFile file(QFile::decodeName(RecoveryFile(strPath)));
+        QFile file(PathFromNative(RecoveryFile(strPath)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
         file.close();
@@ -646,12 +652,12 @@ private slots:
         const QByteArray path = Native(strPath);
         const QString strFolder = WorkFile(QStringLiteral("state/quorvel/recovery"));
         QVERIFY(QDir().mkpath(strFolder));
-        const QByteArray folder = QFile::encodeName(strFolder);
+        const QByteArray folder = NativePathBytes(strFolder);
         const QByteArray copy = CRecoveryKeeper::RecoveryHeader(path, 10) + "; planted\n";
         // Named as an ended window's copy of prog.asm, owned by another user.
-        const QByteArray plantedName = folder + '/' + QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().toUtf8();
+        const QByteArray plantedName = folder + '/' + QFileInfo(PathFromNative(RecoveryFile(strPath))).fileName().toUtf8();
         QVERIFY(ChangeMode(folder, 0777));
-        QFile plantedFile(QFile::decodeName(plantedName));
+        QFile plantedFile(PathFromNative(plantedName));
         QVERIFY(plantedFile.open(QIODevice::WriteOnly));
         plantedFile.write(copy);
         plantedFile.close();
@@ -660,7 +666,7 @@ private slots:
         const QString strElsewhere = Write(QStringLiteral("elsewhere.recovery"), copy);
         QByteArray linkName = plantedName;
         linkName.insert(linkName.lastIndexOf(".recovery"), "~link");
-        QVERIFY(QFile::link(strElsewhere, QFile::decodeName(linkName)));
+        QVERIFY(QFile::link(strElsewhere, PathFromNative(linkName)));
         if (bForeignFolder)
             QVERIFY(GiveToUser(folder, 65534));
 
@@ -675,7 +681,7 @@ private slots:
         QVERIFY(Keeper().KeepNow());
         QCOMPARE(Keeper().KeptFile().startsWith(folder), !bForeignFolder);
         if (bForeignFolder)
-            QVERIFY(Keeper().KeptFile().startsWith(QFile::encodeName(WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/")))));
+            QVERIFY(Keeper().KeptFile().startsWith(NativePathBytes(WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/")))));
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
@@ -691,11 +697,11 @@ private slots:
         SKIP_WITHOUT(kWithoutFallbackStatePlaces);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
         const QString strBlock = Write(QStringLiteral("a file"), "x");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(strBlock));
+        qputenv("XDG_STATE_HOME", NativePathBytes(strBlock));
         if (bHomeToo)
         {
-            qputenv("HOME", QFile::encodeName(strBlock + QStringLiteral("/home")));
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBlock + QStringLiteral("/run")));
+            qputenv("HOME", NativePathBytes(strBlock + QStringLiteral("/home")));
+            qputenv("XDG_RUNTIME_DIR", NativePathBytes(strBlock + QStringLiteral("/run")));
         }
         QVERIFY(Restart({strPath}));
         m_pShell->Type(QStringLiteral("x"));
@@ -721,7 +727,7 @@ private slots:
         m_pShell->Type(QStringLiteral("y"));
         QVERIFY(!Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
         QVERIFY(Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
     }
@@ -815,7 +821,7 @@ private slots:
         const QByteArray recovery = CRecoveryKeeper::RecoveryHeader(Native(strPath), 2) + "x\n";
         if (bRecovered)
         {
-            QFile file(QFile::decodeName(RecoveryFile(strPath)));
+            QFile file(PathFromNative(RecoveryFile(strPath)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(recovery);
         }
@@ -831,7 +837,7 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         if (bRecovered)
-            QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))), recovery);
+            QCOMPARE(CShellFixture::Read(PathFromNative(RecoveryFile(strPath))), recovery);
         else
             QVERIFY(!Exists(RecoveryFile(strPath)));
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
