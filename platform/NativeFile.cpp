@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,18 +66,6 @@ bool MayWriteFile(const QByteArray& nativePath, int& nError)
         return true;
     nError = errno;
     return false;
-}
-
-QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
-{
-    QList<QByteArray> names;
-    DIR* pFolder = ::opendir(nativeFolder.isEmpty() ? "." : nativeFolder.constData());
-    if (pFolder == nullptr)
-        return names;
-    while (const struct dirent* pEntry = ::readdir(pFolder))
-        names << QByteArray(pEntry->d_name);
-    ::closedir(pFolder);
-    return names;
 }
 
 QByteArray WorkingFolder()

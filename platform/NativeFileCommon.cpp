@@ -4,6 +4,8 @@
 
 #include "NativeFile.h"
 
+#include "files/FileSystem.h"
+
 namespace
 {
 std::optional<SNativeFileInfo> InfoOf(const std::optional<SFileStatus>& status)
@@ -66,6 +68,14 @@ std::optional<QByteArray> ReadSmallFile(const QByteArray& nativePath, qint64 nLa
     if (nRead != bytes.size())
         return std::nullopt;
     return bytes;
+}
+
+QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
+{
+    QList<QByteArray> names;
+    for (const std::string& strName : NSystem::FolderNames(nativeFolder.toStdString()))
+        names << QByteArray::fromStdString(strName);
+    return names;
 }
 
 bool RemoveFile(const QByteArray& nativePath)

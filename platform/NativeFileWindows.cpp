@@ -74,24 +74,6 @@ bool MayWriteFile(const QByteArray& nativePath, int& nError)
     return false;
 }
 
-QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
-{
-    QList<QByteArray> names;
-    QByteArray pattern = nativeFolder.isEmpty() ? QByteArray(".") : nativeFolder;
-    if (!pattern.endsWith('\\') && !pattern.endsWith('/'))
-        pattern += '\\';
-    pattern += '*';
-    WIN32_FIND_DATAW entry;
-    const HANDLE hFind = FindFirstFileW(WidePath(pattern.toStdString()).c_str(), &entry);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names << QByteArray::fromStdString(Utf8FromWide(entry.cFileName));
-    while (FindNextFileW(hFind, &entry));
-    FindClose(hFind);
-    return names;
-}
-
 QByteArray WorkingFolder()
 {
     std::vector<wchar_t> folder(MAX_PATH);
