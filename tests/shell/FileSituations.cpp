@@ -1,8 +1,11 @@
 #include "FileSituations.h"
 
 #include "files/FileAccess.h"
+#include "platform/FileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,6 +49,7 @@ const char* const kWithoutNamesNotUtf8 = "a name that is not UTF-8 cannot exist 
 const char* const kWithoutSymbolicLinks = "symbolic links need a privilege on Windows";
 const char* const kWithoutSignals = "Windows has no fork and no signals to end a process part way";
 const char* const kWithoutHeldFiles = nullptr;
+const char kWriterSwitch[] = "--write-whole";
 const char* const kWithoutFallbackStatePlaces = "Windows has one state folder, %LOCALAPPDATA%'s, and no places after it";
 const char* const kWithoutLineBreaksInNames = "Windows names cannot hold a line break";
 const char* const kStateHomeVariable = "LOCALAPPDATA";
@@ -64,8 +68,18 @@ const char* const kWithoutHeldFiles = "POSIX has no share modes: another program
 const char* const kWithoutFallbackStatePlaces = nullptr;
 const char* const kWithoutLineBreaksInNames = nullptr;
 const char* const kStateHomeVariable = "XDG_STATE_HOME";
+const char kWriterSwitch[] = "--write-whole";
 const int kKillSignal = SIGKILL;
 #endif
+
+int RunWriterChild(int argc, char** argv)
+{
+    if (argc != 5 || std::strcmp(argv[1], kWriterSwitch) != 0)
+        return -1;
+    QString strReason;
+    const QByteArray bytes(QByteArray(argv[3]).toLongLong(), argv[4][0]);
+    return WriteFileWhole(QByteArray(argv[2]), bytes, strReason) == EWriteFailure::none ? 3 : 4;
+}
 
 void SetStateHome(const QString& strFolder)
 {
@@ -153,6 +167,56 @@ CHeldFile::~CHeldFile()
 {
     if (m_pHandle)
         CloseHandle(m_pHandle);
+}
+
+namespace
+{
+// The file's first byte, read through an open that lets every other open
+// go on (a writer checks that it may replace the file).
+char FirstByte(const QByteArray& path, char cNone)
+{
+    const HANDLE hFile = CreateFileW(WidePath(path.toStdString()).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return cNone;
+    char cFirst = cNone;
+    DWORD nRead = 0;
+    if (!ReadFile(hFile, &cFirst, 1, &nRead, nullptr) || nRead != 1)
+        cFirst = cNone;
+    CloseHandle(hFile);
+    return cFirst;
+}
+} // namespace
+
+bool KillWriterPartWay(const QByteArray& path, const QByteArray& bytes, char cOld, QString& strWhat)
+{
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kStateHomeVariable), QString::fromUtf8(qgetenv(kStateHomeVariable)));
+    writer.setProcessEnvironment(environment);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kWriterSwitch), QString::fromUtf8(path), QString::number(bytes.size()),
+                  QString(QLatin1Char(bytes.isEmpty() ? 'x' : bytes[0]))});
+    if (!writer.waitForStarted(30000))
+    {
+        strWhat = QStringLiteral("the writer did not start");
+        return false;
+    }
+    bool bWritten = false;
+    for (int nTry = 0; nTry < 300000 && writer.state() == QProcess::Running; ++nTry)
+    {
+        if (FirstByte(path, cOld) != cOld)
+        {
+            bWritten = true;
+            break;
+        }
+    }
+    writer.kill();
+    writer.waitForFinished(30000);
+    strWhat = bWritten ? QStringLiteral("killed part way")
+                       : QStringLiteral("the writer ended with %1 before it was killed").arg(writer.exitCode());
+    return bWritten;
 }
 
 CHeldLikeAWriter::CHeldLikeAWriter(const QByteArray& path)
@@ -368,6 +432,18 @@ bool MakeFifo(const QByteArray& path)
 
 CHeldFile::CHeldFile(const QByteArray&, bool) {}
 CHeldFile::~CHeldFile() = default;
+
+bool KillWriterPartWay(const QByteArray& path, const QByteArray& bytes, char cOld, QString& strWhat)
+{
+    const SChild child = RunChild(0, [&path, &bytes, cOld] {
+        CSignalWhenWritten kill(path, cOld, SIGKILL);
+        QString strReason;
+        WriteFileWhole(path, bytes, strReason);
+        return QByteArray("not killed");
+    });
+    strWhat = child.Describe();
+    return child.EndedBy(SIGKILL);
+}
 
 CHeldLikeAWriter::CHeldLikeAWriter(const QByteArray& path) : m_fd(::open(path.constData(), O_RDWR | O_CLOEXEC))
 {

@@ -143,6 +143,16 @@ private:
     bool m_bSet = false;
 };
 
+// Writes bytes over the file at path with WriteFileWhole in a process of
+// its own, and ends that process as a kill does once the file's first byte
+// is no longer cOld: a save cut short. POSIX forks and sends SIGKILL;
+// Windows runs this test program again (RunWriterChild) and terminates it.
+// True when the writer was ended so; strWhat says what happened.
+bool KillWriterPartWay(const QByteArray& path, const QByteArray& bytes, char cOld, QString& strWhat);
+// Called first in main: the writer of KillWriterPartWay when this process
+// is one (its status then), -1 when it is not.
+int RunWriterChild(int argc, char** argv);
+
 // What a child process of RunChild did.
 struct SChild
 {

@@ -8,6 +8,7 @@
 #include "platform/CommandIds.h"
 #include "platform/FileWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -290,25 +291,27 @@ private slots:
 
     void saveInPlaceKilledHalfWayIsOfferedAtTheNextOpen()
     {
-        SKIP_WITHOUT(kWithoutSignals);
-        SKIP_WITHOUT(kWithoutFolderRefusingNewFiles);
+        // Written in place: in a folder that refuses new files, or, where
+        // there is none, as a file with a second name.
+        const bool bSecondName = kWithoutFolderRefusingNewFiles != nullptr;
         QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
         const QByteArray old(8 << 20, 'o');
         const QString strPath = m_pShell->Write(QStringLiteral("locked/big.asm"), old);
+        const QByteArray path = QFile::encodeName(strPath);
+        QStringList names = {QStringLiteral("big.asm")};
+        if (bSecondName)
+        {
+            QVERIFY(MakeHardLink(path, QFile::encodeName(m_pShell->File(QStringLiteral("locked/second.asm")))));
+            names << QStringLiteral("second.asm");
+        }
         QVERIFY(ChangeMode(strPath, 0666));
         QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
-        const QByteArray path = QFile::encodeName(strPath);
         {
             CAsNobody nobody;
             QVERIFY(nobody.PermissionsCount());
             // A save killed once its first new byte is in the file.
-            const SChild child = RunChild(0, [&path] {
-                CSignalWhenWritten kill(path, 'o', kKillSignal);
-                QString strReason;
-                WriteFileWhole(path, QByteArray(8 << 20, 'n'), strReason);
-                return QByteArray("not killed");
-            });
-            QVERIFY2(child.EndedBy(kKillSignal), qPrintable(child.Describe()));
+            QString strWhat;
+            QVERIFY2(KillWriterPartWay(path, QByteArray(8 << 20, 'n'), 'o', strWhat), qPrintable(strWhat));
             QVERIFY(CShellFixture::Read(strPath).startsWith('n'));
             Prompts().m_FileNames = {strPath};
             Prompts().m_Answers = {EPromptAnswer::Yes};
@@ -319,7 +322,7 @@ private slots:
         QVERIFY(m_pShell->Edit().GetTextBytes() == old);
         QVERIFY(Doc().IsModified());
         QCOMPARE(Entries(m_pState->filePath(QStringLiteral("quorvel/in-place"))), QStringList());
-        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("big.asm")}));
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), names);
     }
 
     void writableFileInAReadOnlyFolderIsWrittenInPlace()
@@ -443,5 +446,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostileFileTest)
+int main(int argc, char** argv)
+{
+    const int nWriter = RunWriterChild(argc, argv);
+    if (nWriter >= 0)
+        return nWriter;
+    // As QTEST_MAIN sets it up.
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    HostileFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "HostileFileTest.moc"

@@ -694,10 +694,11 @@ private slots:
     void copyThatCannotBeKeptIsToldOnceWithTheTrueReason()
     {
         QFETCH(bool, bHomeToo);
-        SKIP_WITHOUT(kWithoutFallbackStatePlaces);
+        if (!bHomeToo)
+            SKIP_WITHOUT(kWithoutFallbackStatePlaces);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
         const QString strBlock = Write(QStringLiteral("a file"), "x");
-        qputenv("XDG_STATE_HOME", NativePathBytes(strBlock));
+        SetStateHome(strBlock);
         if (bHomeToo)
         {
             qputenv("HOME", NativePathBytes(strBlock + QStringLiteral("/home")));
@@ -720,14 +721,20 @@ private slots:
         QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to prog.asm cannot be kept for recovery. "
                                                         "Save them to keep them safe.")});
         const QString strDetail = m_pShell->m_Prompts.m_Boxes[0].strDetail;
-        QVERIFY2(strDetail.startsWith(strBlock + QStringLiteral("/quorvel/recovery/: Not a directory")), qPrintable(strDetail));
+        QVERIFY2(strDetail.startsWith(Shown(strBlock + QStringLiteral("/quorvel/recovery/")) + QStringLiteral(": Not a directory")),
+                 qPrintable(strDetail));
         QVERIFY2(!strDetail.contains(QStringLiteral("File exists")), qPrintable(strDetail));
-        QCOMPARE(strDetail.count(QLatin1Char('\n')), 2);
+        // A line for each place tried.
+        QCOMPARE(strDetail.count(QLatin1Char('\n')), StateFolderPlaces("recovery").size() - 1);
         // Once, not at every pause; said again after a copy could be kept.
         m_pShell->Type(QStringLiteral("y"));
         QVERIFY(!Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
-        qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
+        // A place mended: the last one, or the only one.
+        if (kWithoutFallbackStatePlaces)
+            SetStateHome(WorkFile(QStringLiteral("state")));
+        else
+            qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
         QVERIFY(Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
     }
