@@ -50,6 +50,7 @@ const char* const kWithoutSymbolicLinks = "symbolic links need a privilege on Wi
 const char* const kWithoutSignals = "Windows has no fork and no signals to end a process part way";
 const char* const kWithoutHeldFiles = nullptr;
 const char kWriterSwitch[] = "--write-whole";
+const char* const kWithoutSessionEnd = nullptr;
 const char* const kWithoutFallbackStatePlaces = "Windows has one state folder, %LOCALAPPDATA%'s, and no places after it";
 const char* const kWithoutLineBreaksInNames = "Windows names cannot hold a line break";
 const char* const kStateHomeVariable = "LOCALAPPDATA";
@@ -67,6 +68,7 @@ const char* const kWithoutSignals = nullptr;
 const char* const kWithoutHeldFiles = "POSIX has no share modes: another program's open never keeps a file from being written";
 const char* const kWithoutFallbackStatePlaces = nullptr;
 const char* const kWithoutLineBreaksInNames = nullptr;
+const char* const kWithoutSessionEnd = "POSIX sends no session end to a program's windows: SIGHUP and SIGTERM stand for it";
 const char* const kStateHomeVariable = "XDG_STATE_HOME";
 const char kWriterSwitch[] = "--write-whole";
 const int kKillSignal = SIGKILL;
@@ -363,6 +365,37 @@ void RemoveEverythingIn(const QByteArray& folder)
 bool PathExists(const QByteArray& path)
 {
     return GetFileAttributesW(WidePath(path.toStdString()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace
+{
+struct SSessionEnd
+{
+    DWORD nProcess = 0;
+    bool bSent = false;
+};
+
+BOOL CALLBACK EndSessionOfWindow(HWND hWindow, LPARAM lParam)
+{
+    auto* pEnd = reinterpret_cast<SSessionEnd*>(lParam);
+    DWORD nProcess = 0;
+    GetWindowThreadProcessId(hWindow, &nProcess);
+    if (nProcess != pEnd->nProcess)
+        return TRUE;
+    DWORD_PTR nResult = 0;
+    SendMessageTimeoutW(hWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &nResult);
+    if (SendMessageTimeoutW(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &nResult))
+        pEnd->bSent = true;
+    return TRUE;
+}
+} // namespace
+
+bool EndSessionOf(qint64 nPid)
+{
+    SSessionEnd end;
+    end.nProcess = static_cast<DWORD>(nPid);
+    EnumWindows(EndSessionOfWindow, reinterpret_cast<LPARAM>(&end));
+    return end.bSent;
 }
 
 bool CatchesEndSignals(qint64)
@@ -732,6 +765,11 @@ bool CatchesEndSignals(qint64 nPid)
             return (nMask & nWanted) == nWanted;
         }
     }
+    return false;
+}
+
+bool EndSessionOf(qint64)
+{
     return false;
 }
 

@@ -46,6 +46,10 @@ void SetStateHome(const QString& strFolder);
 bool PathExists(const QByteArray& path);
 // Whether the program's process catches the signals that end it (POSIX).
 bool CatchesEndSignals(qint64 nPid);
+// Ends the session for the process's windows, as a log-off does:
+// WM_QUERYENDSESSION, then WM_ENDSESSION (Windows only).
+bool EndSessionOf(qint64 nPid);
+extern const char* const kWithoutSessionEnd;
 // The signal no program can catch (POSIX; 0 on Windows).
 extern const int kKillSignal;
 // Sends the process a signal (POSIX).

@@ -767,15 +767,19 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
     }
 
+    // What ends the program from outside: a signal on POSIX, the
+    // session's end (log-off, shut-down) sent to its windows on Windows
+    // (nSignal 0).
     void endSignalKeepsTheTextAndEndsWithoutAsking_data()
     {
         QTest::addColumn<int>("nSignal");
-        SKIP_WITHOUT(kWithoutSignals);
 #ifndef _WIN32
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGHUP") << SIGHUP;
         QTest::newRow("SIGINT") << SIGINT;
 #endif
+        if (!kWithoutSessionEnd)
+            QTest::newRow("the session's end") << 0;
     }
     void endSignalKeepsTheTextAndEndsWithoutAsking()
     {
@@ -785,13 +789,14 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("typed ")});
         QVERIFY(child.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("typed\n"), 30000);
-        QVERIFY(SendSignal(child.processId(), nSignal));
+        // Windows ends the child's lines with CR LF.
+        QTRY_VERIFY_WITH_TIMEOUT(output.append(child.readAllStandardOutput()).replace("\r", "").contains("typed\n"), 30000);
+        QVERIFY(nSignal != 0 ? SendSignal(child.processId(), nSignal) : EndSessionOf(child.processId()));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         // No save-changes prompt, nor any other box.
-        QCOMPARE(output + child.readAllStandardOutput(), QByteArray("typed\nboxes 0\n"));
+        QCOMPARE(output.append(child.readAllStandardOutput()).replace("\r", ""), QByteArray("typed\nboxes 0\n"));
         QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray("typed " + kProgram));
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
 
