@@ -518,6 +518,13 @@ bool CReplacingFile::Replace()
             GiveBackSlot(nKeptSlot);
             return Fail(nError != 0 ? nError : EIO);
         }
+        // In the target's place it is no temporary to hold any more; on
+        // Windows the holding open (with DELETE access) would keep other
+        // programs from opening it, and the old file from being put back.
+        SetSlotHeld(m_nSlot, -1);
+        if (m_nLock >= 0)
+            NSystem::Close(m_nLock, nError);
+        m_nLock = -1;
         if (m_strKept.empty())
         {
             GiveBackSlot(m_nSlot);
@@ -563,13 +570,6 @@ bool CReplacingFile::Restore()
     m_bSettled = true;
     int nError = 0;
     bool bGood = true;
-    // The new file in the target's place is let go first: on Windows the
-    // open that holds it keeps it from being replaced or removed.
-    SetSlotHeld(m_nSlot, -1);
-    int nCloseError = 0;
-    if (m_nLock >= 0)
-        NSystem::Close(m_nLock, nCloseError);
-    m_nLock = -1;
     if (m_bInPlace)
     {
         m_nChanged = static_cast<long long>(m_OldBytes.size());

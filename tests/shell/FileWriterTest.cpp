@@ -406,6 +406,29 @@ private slots:
         QCOMPARE(EntriesOf(Folder()), QList<QByteArray>({"prog.asm"}));
     }
 
+    // A set of outputs is put back together when one of them fails: a file
+    // already in place is replaced by its old self again, and nothing of
+    // the write is left (on Windows the writer's own open must let go of
+    // the new file first).
+    void replacedFileIsPutBackWhenTheSetFails_data()
+    {
+        QTest::addColumn<bool>("bExists");
+        QTest::newRow("an old file") << true;
+        QTest::newRow("no file before") << false;
+    }
+    void replacedFileIsPutBackWhenTheSetFails()
+    {
+        QFETCH(bool, bExists);
+        const QByteArray path = bExists ? OldFile(Folder(), "prog.obj") : Folder() + "prog.obj";
+        CReplacingFile file(path.toStdString());
+        QVERIFY(file.Check() && file.CheckMayWrite() && file.Create());
+        QVERIFY(file.Write("new", 3) && file.Finish() && file.Replace());
+        QCOMPARE(ReadNative(path), QByteArray("new"));
+        QVERIFY2(file.Restore(), file.Reason().c_str());
+        QCOMPARE(ReadNative(path), bExists ? kOld : QByteArray("(missing)"));
+        QCOMPARE(EntriesOf(Folder()), bExists ? QList<QByteArray>({"prog.obj"}) : QList<QByteArray>());
+    }
+
     void linkIsWrittenThroughAndStaysALink()
     {
         SKIP_WITHOUT(kWithoutSymbolicLinks);
