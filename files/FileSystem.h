@@ -46,7 +46,9 @@ bool FolderRefusesRename(const std::string& strTarget, const SLook& look);
 bool SameNewFile(const std::string& strFirst, const std::string& strSecond);
 
 // Creates a new file, failing with EEXIST when one is there; locked while
-// the descriptor is open. Private: mode 0600.
+// the descriptor is open (POSIX: an flock; Windows: no sharing for
+// deletion, so that no other process can remove or rename it). Private:
+// mode 0600.
 int CreateNew(const std::string& strPath, bool bText, bool bPrivate, int& nError);
 // Opens an existing file to be read and written, in binary mode.
 int OpenReadWrite(const std::string& strPath, int& nError);
@@ -69,16 +71,29 @@ void SyncFolder(const std::string& strFolder);
 bool Close(int fd, int& nError);
 // Allocates nothing, so that a signal handler may call it.
 int RemoveFile(const char* pszPath);
+// Removes a file of CreateNew that this process holds open through fd
+// (-1: none): POSIX unlinks the name; Windows, where no open but the
+// holder's may delete it, marks it through fd to go when its last
+// descriptor closes (with the process at the latest). Allocates nothing.
+int RemoveHeldFile(int fd, const char* pszPath);
 bool RemoveFile(const std::string& strPath, int& nError);
 
 // Puts the temporary file in the target's place; the old file, when there
 // is one and it could be kept, goes to strKept (empty when it is gone),
-// held by nKeptLock (-1: none) until it is removed or put back.
-bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
+// held by nKeptLock (-1: none) until it is removed or put back. nHeld is
+// the temporary's descriptor of HoldLock (-1: none): on Windows the rename
+// goes through it, as no other open of the file may rename it.
+bool ReplaceKeepingOld(const std::string& strTemporary, int nHeld, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError);
 // Where ReplaceKeepingOld keeps the old file, known before the call so
 // that a stop meanwhile can remove it.
 std::string KeptName(const std::string& strTemporary);
+// Renames the file open as fd (from strFrom) over strTo in one step. On
+// Windows the rename goes through the open handle, which needs DELETE
+// access: no other open of a file of CreateNew may rename it, and the
+// handle then knows its new name (Wine removes a file marked for deletion
+// under the name its handle has).
+bool RenameOpen(int fd, const std::string& strFrom, const std::string& strTo, int& nError);
 // Puts the kept old file back in the target's place, the new one going.
 bool PutBack(const std::string& strKept, const std::string& strTarget, int& nError);
 

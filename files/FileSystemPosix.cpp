@@ -296,6 +296,19 @@ int RemoveFile(const char* pszPath)
     return ::unlink(pszPath);
 }
 
+bool RenameOpen(int, const std::string& strFrom, const std::string& strTo, int& nError)
+{
+    if (::rename(strFrom.c_str(), strTo.c_str()) == 0)
+        return true;
+    nError = errno;
+    return false;
+}
+
+int RemoveHeldFile(int, const char* pszPath)
+{
+    return ::unlink(pszPath);
+}
+
 bool RemoveFile(const std::string& strPath, int& nError)
 {
     if (::unlink(strPath.c_str()) == 0)
@@ -304,7 +317,7 @@ bool RemoveFile(const std::string& strPath, int& nError)
     return false;
 }
 
-bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
+bool ReplaceKeepingOld(const std::string& strTemporary, int, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError)
 {
     strKept.clear();

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
 
 namespace NSystem
 {
@@ -213,13 +215,14 @@ bool SameNewFile(const std::string& strFirst, const std::string& strSecond)
 }
 
 // Text files are written in text mode, which ends each line with CR LF.
-// The file is shared for deletion, so that a stop can remove it while it
-// is still open (it goes when the program ends).
+// The file is not shared for deletion: while this process holds it, no
+// other can remove it as a left-over (RemoveIfUnheld) or rename it, which
+// is the lock a writer holds on POSIX. The writer renames it, and a stop
+// removes it, through its own handle (DELETE access).
 int CreateNew(const std::string& strPath, bool bText, bool, int& nError)
 {
-    const HANDLE hFile =
-        CreateFileW(WidePath(strPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile = CreateFileW(WidePath(strPath).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         nError = ErrorNumberFor(GetLastError());
@@ -257,9 +260,17 @@ void SetTextMode(int fd, bool bText)
     _setmode(fd, bText ? _O_TEXT : _O_BINARY);
 }
 
-int HoldLock(int)
+// A second handle of the same open file keeps its sharing, and so the lock.
+int HoldLock(int fd)
 {
-    return -1;
+    HANDLE hSecond = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(fd)), GetCurrentProcess(), &hSecond,
+                         0, FALSE, DUPLICATE_SAME_ACCESS))
+        return -1;
+    const int nSecond = _open_osfhandle(reinterpret_cast<intptr_t>(hSecond), _O_BINARY);
+    if (nSecond < 0)
+        CloseHandle(hSecond);
+    return nSecond;
 }
 
 bool KeepAttributes(int, const std::string&, const SLook&)
@@ -355,6 +366,21 @@ int RemoveFile(const char* pszPath)
     return DeleteFileW(szWide) ? 0 : -1;
 }
 
+// Marked through the holder's own handle, which has DELETE access: the
+// file goes when its last handle closes. Without one, by its name.
+int RemoveHeldFile(int fd, const char* pszPath)
+{
+    if (fd >= 0)
+    {
+        FILE_DISPOSITION_INFO disposition;
+        disposition.DeleteFile = TRUE;
+        if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), FileDispositionInfo, &disposition,
+                                       sizeof disposition))
+            return 0;
+    }
+    return RemoveFile(pszPath);
+}
+
 bool RemoveFile(const std::string& strPath, int& nError)
 {
     if (DeleteFileW(WidePath(strPath).c_str()))
@@ -363,16 +389,46 @@ bool RemoveFile(const std::string& strPath, int& nError)
     return false;
 }
 
-// MoveFileExW replaces the file in one step; a second name made first
+namespace
+{
+// Renames the file open as hFile over the target in one step, through
+// that handle: no other open of a file of CreateNew may rename it.
+bool RenameHeld(HANDLE hFile, const std::string& strTarget)
+{
+    std::wstring strWide = WidePath(strTarget);
+    std::wstring strFull(MAX_PATH, L'\0');
+    DWORD nLength = GetFullPathNameW(strWide.c_str(), static_cast<DWORD>(strFull.size()), &strFull[0], nullptr);
+    if (nLength >= strFull.size())
+    {
+        strFull.resize(nLength);
+        nLength = GetFullPathNameW(strWide.c_str(), nLength, &strFull[0], nullptr);
+    }
+    if (nLength == 0 || nLength >= strFull.size())
+        return false;
+    strFull.resize(nLength);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (strFull.size() + 1) * sizeof(wchar_t), 0);
+    auto* pInfo = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    pInfo->ReplaceIfExists = TRUE;
+    pInfo->RootDirectory = nullptr;
+    pInfo->FileNameLength = static_cast<DWORD>(strFull.size() * sizeof(wchar_t));
+    std::memcpy(pInfo->FileName, strFull.c_str(), (strFull.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(hFile, FileRenameInfo, pInfo, static_cast<DWORD>(buffer.size())) != 0;
+}
+} // namespace
+
+// The rename replaces the file in one step; a second name made first
 // (where the file system has them) keeps the old file.
-bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTarget, bool bExists,
+bool ReplaceKeepingOld(const std::string& strTemporary, int nHeld, const std::string& strTarget, bool bExists,
                        std::string& strKept, int& nKeptLock, int& nError)
 {
     strKept.clear();
     nKeptLock = -1;
     const std::string strOld = KeptName(strTemporary);
     const bool bLinked = bExists && CreateHardLinkW(WidePath(strOld).c_str(), WidePath(strTarget).c_str(), nullptr);
-    if (MoveFileExW(WidePath(strTemporary).c_str(), WidePath(strTarget).c_str(), MOVEFILE_REPLACE_EXISTING))
+    const bool bMoved = nHeld >= 0 ? RenameHeld(reinterpret_cast<HANDLE>(_get_osfhandle(nHeld)), strTarget)
+                                   : MoveFileExW(WidePath(strTemporary).c_str(), WidePath(strTarget).c_str(),
+                                                 MOVEFILE_REPLACE_EXISTING) != 0;
+    if (bMoved)
     {
         if (bLinked)
             strKept = strOld;
@@ -384,6 +440,14 @@ bool ReplaceKeepingOld(const std::string& strTemporary, const std::string& strTa
         nError = kOpenElsewhere;
     if (bLinked)
         DeleteFileW(WidePath(strOld).c_str());
+    return false;
+}
+
+bool RenameOpen(int fd, const std::string&, const std::string& strTo, int& nError)
+{
+    if (RenameHeld(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), strTo))
+        return true;
+    nError = RefusalFor(strTo, GetLastError());
     return false;
 }
 
@@ -410,16 +474,79 @@ unsigned long long ProcessNumber()
     return GetCurrentProcessId();
 }
 
-std::vector<std::string> FolderNames(const std::string&)
+std::vector<std::string> FolderNames(const std::string& strFolder)
 {
-    // Temporary files are shared for deletion, so that a held one cannot
-    // be told from a left-over: none is looked for.
-    return {};
+    std::vector<std::string> names;
+    std::string strPattern = strFolder.empty() ? std::string(".") : strFolder;
+    if (strPattern.back() != '\\' && strPattern.back() != '/')
+        strPattern += '\\';
+    strPattern += '*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE hFind = FindFirstFileW(WidePath(strPattern).c_str(), &entry);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(Utf8FromWide(entry.cFileName));
+    while (FindNextFileW(hFind, &entry));
+    FindClose(hFind);
+    return names;
 }
 
-bool RemoveIfUnheld(const std::string&)
+namespace
 {
-    return false;
+// Whether the file open as hFile is this user's: its owner is the user of
+// the process's token, or the owner the token gives the files it makes
+// (the Administrators group, for an administrator).
+bool IsUsersOwn(HANDLE hFile)
+{
+    PSID pOwner = nullptr;
+    PSECURITY_DESCRIPTOR pDescriptor = nullptr;
+    if (GetSecurityInfo(hFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &pOwner, nullptr, nullptr, nullptr,
+                        &pDescriptor) != ERROR_SUCCESS)
+        return false;
+    bool bOwn = false;
+    HANDLE hToken = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+    {
+        for (const TOKEN_INFORMATION_CLASS eClass : {TokenUser, TokenOwner})
+        {
+            DWORD nSize = 0;
+            GetTokenInformation(hToken, eClass, nullptr, 0, &nSize);
+            std::vector<char> buffer(nSize);
+            if (nSize == 0 || !GetTokenInformation(hToken, eClass, buffer.data(), nSize, &nSize))
+                continue;
+            const PSID pSid = eClass == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                                  : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+            bOwn = bOwn || EqualSid(pOwner, pSid);
+        }
+        CloseHandle(hToken);
+    }
+    LocalFree(pDescriptor);
+    return bOwn;
+}
+} // namespace
+
+// A writer holds its temporary file without sharing it for deletion: the
+// open asks for DELETE access, which fails while one does. The file is
+// removed through this open, so it is the file that was looked at.
+bool RemoveIfUnheld(const std::string& strPath)
+{
+    const HANDLE hFile = CreateFileW(WidePath(strPath).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool bRemoved = false;
+    if (GetFileType(hFile) == FILE_TYPE_DISK && GetFileInformationByHandle(hFile, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && IsUsersOwn(hFile))
+    {
+        FILE_DISPOSITION_INFO disposition;
+        disposition.DeleteFile = TRUE;
+        bRemoved = SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    }
+    CloseHandle(hFile);
+    return bRemoved;
 }
 
 std::string ErrorText(int nError)

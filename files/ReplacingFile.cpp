@@ -27,6 +27,9 @@ enum : int { kSlotFree = 0, kSlotFilling = 1, kSlotInUse = 2 };
 struct STemporarySlot
 {
     std::atomic<int> nState{kSlotFree};
+    // The descriptor that holds the file (-1: none), through which Windows
+    // removes a file that no other open may delete.
+    std::atomic<int> nHeld{-1};
     char szPath[kSlotPathSize];
 };
 STemporarySlot g_Temporaries[kSlots];
@@ -43,10 +46,19 @@ int TakeSlot(const std::string& strPath)
         if (!g_Temporaries[i].nState.compare_exchange_strong(nFree, kSlotFilling))
             continue;
         std::memcpy(g_Temporaries[i].szPath, strPath.c_str(), strPath.size() + 1);
+        g_Temporaries[i].nHeld.store(-1);
         g_Temporaries[i].nState.store(kSlotInUse);
         return i;
     }
     return -1;
+}
+
+// The slot's file is held through fd from now on (-1: no longer): cleared
+// before the descriptor closes, so that a stop never uses one reused.
+void SetSlotHeld(int nSlot, int fd)
+{
+    if (nSlot >= 0)
+        g_Temporaries[nSlot].nHeld.store(fd);
 }
 
 void GiveBackSlot(int& nSlot)
@@ -116,7 +128,7 @@ void RemoveTemporaryFiles()
 {
     for (STemporarySlot& slot : g_Temporaries)
         if (slot.nState.load() == kSlotInUse)
-            NSystem::RemoveFile(slot.szPath);
+            NSystem::RemoveHeldFile(slot.nHeld.load(), slot.szPath);
 }
 
 void RemoveStaleTemporaries(const std::vector<std::string>& targets)
@@ -280,6 +292,7 @@ bool CReplacingFile::Create()
         return Fail(nError);
     }
     m_nLock = NSystem::HoldLock(m_nFile);
+    SetSlotHeld(m_nSlot, m_nLock);
     if (m_bExists && !m_Options.bPrivate)
     {
         NSystem::SLook old;
@@ -378,7 +391,12 @@ bool CReplacingFile::MakeBackup()
             bGood = false;
         }
         if (!bGood)
-            NSystem::RemoveFile(m_strBackup.c_str());
+        {
+            NSystem::RemoveHeldFile(m_nBackupLock, m_strBackup.c_str());
+            if (m_nBackupLock >= 0)
+                NSystem::Close(m_nBackupLock, nCloseError);
+            m_nBackupLock = -1;
+        }
     }
     if (!bGood)
     {
@@ -495,11 +513,18 @@ bool CReplacingFile::Replace()
         const std::string strKeptName = m_bExists ? NSystem::KeptName(m_strTemporary) : std::string();
         int nKeptSlot = !strKeptName.empty() && strKeptName != m_strTemporary ? TakeSlot(strKeptName) : -1;
         int nError = 0;
-        if (!NSystem::ReplaceKeepingOld(m_strTemporary, m_strTarget, m_bExists, m_strKept, m_nKeptLock, nError))
+        if (!NSystem::ReplaceKeepingOld(m_strTemporary, m_nLock, m_strTarget, m_bExists, m_strKept, m_nKeptLock, nError))
         {
             GiveBackSlot(nKeptSlot);
             return Fail(nError != 0 ? nError : EIO);
         }
+        // In the target's place it is no temporary to hold any more; on
+        // Windows the holding open (with DELETE access) would keep other
+        // programs from opening it, and the old file from being put back.
+        SetSlotHeld(m_nSlot, -1);
+        if (m_nLock >= 0)
+            NSystem::Close(m_nLock, nError);
+        m_nLock = -1;
         if (m_strKept.empty())
         {
             GiveBackSlot(m_nSlot);
@@ -579,7 +604,7 @@ bool CReplacingFile::Settle()
         m_strKept.clear();
     }
     if (!m_strBackup.empty())
-        NSystem::RemoveFile(m_strBackup.c_str());
+        NSystem::RemoveHeldFile(m_nBackupLock, m_strBackup.c_str());
     m_strBackup.clear();
     m_OldBytes.clear();
     CloseAll();
@@ -607,6 +632,7 @@ void CReplacingFile::CloseAll()
     if (m_nFile >= 0)
         NSystem::Close(m_nFile, nError);
     m_nFile = -1;
+    SetSlotHeld(m_nSlot, -1);
     if (m_nLock >= 0)
         NSystem::Close(m_nLock, nError);
     m_nLock = -1;

@@ -6,7 +6,6 @@
 #include "files/FilePath.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cerrno>
 
@@ -63,7 +62,7 @@ QList<QByteArray> EntriesReadingAs(const QByteArray& folder, const QString& strN
     QList<QByteArray> matches;
     for (const QByteArray& name : FolderEntryNames(folder))
     {
-        if (QFile::decodeName(name) == strName)
+        if (PathFromNative(name) == strName)
             matches << name;
     }
     return matches;
@@ -121,7 +120,7 @@ QString DisplayPath(const QByteArray& nativePath)
 std::optional<QByteArray> NativePathOf(const QString& strPath)
 {
     if (!strPath.contains(QChar::ReplacementCharacter))
-        return QFile::encodeName(strPath);
+        return NativePathBytes(strPath);
     // Part by part from the start, each part that reads with U+FFFD taken
     // from its folder's entries.
     const QStringList parts = strPath.split(QLatin1Char('/'));
@@ -133,13 +132,13 @@ std::optional<QByteArray> NativePathOf(const QString& strPath)
         const QString& strPart = parts[i];
         if (!strPart.contains(QChar::ReplacementCharacter))
         {
-            path += QFile::encodeName(strPart);
+            path += NativePathBytes(strPart);
             continue;
         }
         const QList<QByteArray> matches = EntriesReadingAs(path, strPart);
         if (matches.size() > 1)
             return std::nullopt;
-        path += matches.isEmpty() ? QFile::encodeName(strPart) : matches.first();
+        path += matches.isEmpty() ? NativePathBytes(strPart) : matches.first();
     }
     return path;
 }
@@ -165,7 +164,7 @@ CDocument::CDocument(CPromptService& prompts)
 void CDocument::SetPathName(const QByteArray& nativePath)
 {
     m_NativePath = AbsoluteNativePath(nativePath);
-    m_strPathName = QFile::decodeName(m_NativePath);
+    m_strPathName = PathFromNative(m_NativePath);
     SetTitle(DisplayPath(QByteArray::fromStdString(FileNameOf(m_NativePath.toStdString()))));
 }
 

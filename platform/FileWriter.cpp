@@ -4,6 +4,7 @@
 // folder.
 
 #include "FileWriter.h"
+#include "NativeFile.h"
 
 #include "Prompts.h"
 #include "Signals.h"
@@ -13,7 +14,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 
 namespace
 {
@@ -69,7 +69,7 @@ EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& byt
 
 EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason)
 {
-    return WriteFileWhole(QFile::encodeName(strPath), bytes, strReason);
+    return WriteFileWhole(NativePathBytes(strPath), bytes, strReason);
 }
 
 bool WritePrivateFile(const QByteArray& nativePath, const QList<QByteArray>& parts, int& nError)

@@ -24,7 +24,7 @@ enum class EWriteFailure
 // for a failure goes into strReason.
 EWriteFailure WriteFileWhole(const QByteArray& nativePath, const QByteArray& bytes, QString& strReason);
 
-// The same for a path in Qt's form, encoded with QFile::encodeName.
+// The same for a path in Qt's form, encoded with NativePathBytes (NativeFile.h).
 EWriteFailure WriteFileWhole(const QString& strPath, const QByteArray& bytes, QString& strReason);
 
 // Writes a file of the program's own that only this user may read (mode

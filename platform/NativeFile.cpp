@@ -1,63 +1,31 @@
-// The POSIX implementation of NativeFile.h.
-//
-// A Windows build puts here the same interface over the wide-character
-// calls, with the native paths converted from UTF-8: _wstat64 or
-// GetFileInformationByHandle (the volume serial number and the file index
-// as device and inode, the last write time), CreateFileW with
-// FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE and ReadFile,
-// the attributes and the security descriptor for the write check
-// (FILE_ATTRIBUTE_READONLY, AccessCheck), FindFirstFileW and FindNextFileW,
-// GetCurrentDirectoryW, DeleteFileW; the reasons from FormatMessageW.
+// The POSIX side of NativeFile.h: the calls that open, read and list over
+// the system's own, with paths as the system's bytes. NativeFileWindows.cpp
+// is the Windows side; NativeFileCommon.cpp holds what both share.
 
 #include "NativeFile.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace
+QByteArray NativePathBytes(const QString& strPath)
 {
-std::optional<SNativeFileInfo> InfoOf(const std::optional<SFileStatus>& status)
-{
-    if (!status)
-        return std::nullopt;
-    SNativeFileInfo file;
-    file.identity = status->identity;
-    file.eKind = status->bRegular ? ENativeKind::regular : status->bFolder ? ENativeKind::folder : ENativeKind::special;
-    file.nMode = status->nMode;
-    return file;
-}
-} // namespace
-
-std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int& nError)
-{
-    return InfoOf(StatusOf(nativePath.toStdString(), nError));
+    return QFile::encodeName(strPath);
 }
 
-QString SpecialKindReason(const SNativeFileInfo& info)
+QString PathFromNative(const QByteArray& nativePath)
 {
-    return QString::fromStdString(NotRegularFileReason(info.nMode));
+    return QFile::decodeName(nativePath);
 }
 
 QString SystemReason(int nError)
 {
     return QString::fromLocal8Bit(std::strerror(nError));
-}
-
-CNativeFile::~CNativeFile()
-{
-    Close();
-}
-
-bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
-{
-    Close();
-    m_fd = OpenToRead(nativePath.toStdString(), nError);
-    return m_fd >= 0;
 }
 
 bool CNativeFile::OpenNoLink(const QByteArray& nativePath, int& nError)
@@ -67,11 +35,6 @@ bool CNativeFile::OpenNoLink(const QByteArray& nativePath, int& nError)
     if (m_fd < 0)
         nError = errno;
     return m_fd >= 0;
-}
-
-std::optional<SNativeFileInfo> CNativeFile::Info(int& nError) const
-{
-    return InfoOf(StatusOfOpen(m_fd, nError));
 }
 
 qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)
@@ -97,47 +60,12 @@ void CNativeFile::Close()
     m_fd = -1;
 }
 
-std::optional<QByteArray> ReadSmallFile(const QByteArray& nativePath, qint64 nLargest)
-{
-    CNativeFile file;
-    int nError = 0;
-    if (!file.OpenNoLink(nativePath, nError))
-        return std::nullopt;
-    const std::optional<SNativeFileInfo> info = file.Info(nError);
-    if (!info || info->eKind != ENativeKind::regular || info->identity.nSize > nLargest)
-        return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(info->identity.nSize), Qt::Uninitialized);
-    qsizetype nRead = 0;
-    while (nRead < bytes.size())
-    {
-        const qint64 n = file.Read(bytes.data() + nRead, bytes.size() - nRead, nError);
-        if (n <= 0)
-            break;
-        nRead += n;
-    }
-    if (nRead != bytes.size())
-        return std::nullopt;
-    return bytes;
-}
-
 bool MayWriteFile(const QByteArray& nativePath, int& nError)
 {
     if (::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0)
         return true;
     nError = errno;
     return false;
-}
-
-QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
-{
-    QList<QByteArray> names;
-    DIR* pFolder = ::opendir(nativeFolder.isEmpty() ? "." : nativeFolder.constData());
-    if (pFolder == nullptr)
-        return names;
-    while (const struct dirent* pEntry = ::readdir(pFolder))
-        names << QByteArray(pEntry->d_name);
-    ::closedir(pFolder);
-    return names;
 }
 
 QByteArray WorkingFolder()
@@ -154,10 +82,4 @@ bool RemoveFile(const QByteArray& nativePath, int& nError)
         return true;
     nError = errno;
     return false;
-}
-
-bool RemoveFile(const QByteArray& nativePath)
-{
-    int nError = 0;
-    return RemoveFile(nativePath, nError);
 }

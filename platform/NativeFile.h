@@ -6,11 +6,12 @@
 // removing a file. Paths are the system's bytes, used as they are; errors
 // are the system's error numbers (errno values).
 //
-// NativeFile.cpp is the POSIX implementation. It is one of the few files
-// of the window that call the system itself (with StateFolder.cpp,
-// Signals.cpp and KeyboardLocks.cpp; writes go through files/); every other file
-// goes through their interfaces, so that a Windows build replaces these
-// files and nothing else.
+// NativeFile.cpp is the POSIX implementation, NativeFileWindows.cpp the
+// Windows one, and NativeFileCommon.cpp what they share. They are among
+// the few files of the window that call the system itself (with
+// StateFolder*.cpp, Signals*.cpp and KeyboardLocks*.cpp; writes go through
+// files/); every other file goes through their interfaces, so that a
+// Windows build replaces these files and nothing else.
 
 #include "files/FileAccess.h"
 
@@ -42,6 +43,13 @@ std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int&
 // Why a file of the special kind is refused: what it is, in the words the
 // core uses for its inputs.
 QString SpecialKindReason(const SNativeFileInfo& info);
+
+// A path in Qt's form as the system's bytes, and back: QFile's encoding
+// of names on POSIX; UTF-8 on Windows, whose native paths the program
+// keeps in UTF-8 (QFile's there is the ANSI code page, which loses what
+// it cannot spell).
+QByteArray NativePathBytes(const QString& strPath);
+QString PathFromNative(const QByteArray& nativePath);
 
 // The system's text for an error number, in the locale's encoding.
 QString SystemReason(int nError);

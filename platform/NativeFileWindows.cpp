@@ -4,6 +4,7 @@
 // that the window sees a file as the command line and the writes do.
 // Paths are UTF-8; errors are errno values or the layer's own codes
 // (kOpenElsewhere, kReadOnlyFile), whose words FileErrorReason gives.
+// NativeFileCommon.cpp holds what the two sides share.
 
 #include "NativeFile.h"
 
@@ -16,45 +17,19 @@
 
 #include <windows.h>
 
-namespace
+QByteArray NativePathBytes(const QString& strPath)
 {
-std::optional<SNativeFileInfo> InfoOf(const std::optional<SFileStatus>& status)
-{
-    if (!status)
-        return std::nullopt;
-    SNativeFileInfo file;
-    file.identity = status->identity;
-    file.eKind = status->bRegular ? ENativeKind::regular : status->bFolder ? ENativeKind::folder : ENativeKind::special;
-    file.nMode = status->nMode;
-    return file;
-}
-} // namespace
-
-std::optional<SNativeFileInfo> NativeFileInfo(const QByteArray& nativePath, int& nError)
-{
-    return InfoOf(StatusOf(nativePath.toStdString(), nError));
+    return strPath.toUtf8();
 }
 
-QString SpecialKindReason(const SNativeFileInfo& info)
+QString PathFromNative(const QByteArray& nativePath)
 {
-    return QString::fromStdString(NotRegularFileReason(info.nMode));
+    return QString::fromUtf8(nativePath);
 }
 
 QString SystemReason(int nError)
 {
     return QString::fromLocal8Bit(FileErrorReason(nError).c_str());
-}
-
-CNativeFile::~CNativeFile()
-{
-    Close();
-}
-
-bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
-{
-    Close();
-    m_fd = OpenToRead(nativePath.toStdString(), nError);
-    return m_fd >= 0;
 }
 
 // Windows follows its links itself, and a folder cannot be read as a file:
@@ -63,11 +38,6 @@ bool CNativeFile::OpenWithoutBlocking(const QByteArray& nativePath, int& nError)
 bool CNativeFile::OpenNoLink(const QByteArray& nativePath, int& nError)
 {
     return OpenWithoutBlocking(nativePath, nError);
-}
-
-std::optional<SNativeFileInfo> CNativeFile::Info(int& nError) const
-{
-    return InfoOf(StatusOfOpen(m_fd, nError));
 }
 
 qint64 CNativeFile::Read(char* pBuffer, qint64 nMax, int& nError)
@@ -93,29 +63,6 @@ void CNativeFile::Close()
     m_fd = -1;
 }
 
-std::optional<QByteArray> ReadSmallFile(const QByteArray& nativePath, qint64 nLargest)
-{
-    CNativeFile file;
-    int nError = 0;
-    if (!file.OpenNoLink(nativePath, nError))
-        return std::nullopt;
-    const std::optional<SNativeFileInfo> info = file.Info(nError);
-    if (!info || info->eKind != ENativeKind::regular || info->identity.nSize > nLargest)
-        return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(info->identity.nSize), Qt::Uninitialized);
-    qsizetype nRead = 0;
-    while (nRead < bytes.size())
-    {
-        const qint64 n = file.Read(bytes.data() + nRead, bytes.size() - nRead, nError);
-        if (n <= 0)
-            break;
-        nRead += n;
-    }
-    if (nRead != bytes.size())
-        return std::nullopt;
-    return bytes;
-}
-
 // A read-only file (or one the process may not write) is not written; a
 // file another program holds open is, so that the save says why it fails.
 bool MayWriteFile(const QByteArray& nativePath, int& nError)
@@ -125,24 +72,6 @@ bool MayWriteFile(const QByteArray& nativePath, int& nError)
         return true;
     nError = nRefusal;
     return false;
-}
-
-QList<QByteArray> FolderEntryNames(const QByteArray& nativeFolder)
-{
-    QList<QByteArray> names;
-    QByteArray pattern = nativeFolder.isEmpty() ? QByteArray(".") : nativeFolder;
-    if (!pattern.endsWith('\\') && !pattern.endsWith('/'))
-        pattern += '\\';
-    pattern += '*';
-    WIN32_FIND_DATAW entry;
-    const HANDLE hFind = FindFirstFileW(WidePath(pattern.toStdString()).c_str(), &entry);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names << QByteArray::fromStdString(Utf8FromWide(entry.cFileName));
-    while (FindNextFileW(hFind, &entry));
-    FindClose(hFind);
-    return names;
 }
 
 QByteArray WorkingFolder()
@@ -163,10 +92,4 @@ QByteArray WorkingFolder()
 bool RemoveFile(const QByteArray& nativePath, int& nError)
 {
     return NSystem::RemoveFile(nativePath.toStdString(), nError);
-}
-
-bool RemoveFile(const QByteArray& nativePath)
-{
-    int nError = 0;
-    return RemoveFile(nativePath, nError);
 }

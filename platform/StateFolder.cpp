@@ -1,14 +1,12 @@
-// The POSIX implementation of StateFolder.h.
-//
-// The system is called only in the functions of the first namespace below
-// (the places, the folder chain, the lock, the file's facts); a Windows
-// build gives its own versions of those, over the per-user folder
-// SHGetKnownFolderPath(FOLDERID_LocalAppData) gives, CreateDirectoryW and
-// LockFileEx, and keeps the rest.
+// The POSIX side of StateFolder.h: the places, the folder chain, the
+// rules, writing a held file, and the file calls of StateFolderSystem.h
+// (flock). StateFolderWindows.cpp is the Windows side; StateFolderCommon.cpp
+// holds what both share.
 
 #include "StateFolder.h"
 
 #include "NativeFile.h"
+#include "StateFolderSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +17,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace NStateFile;
 
 namespace
 {
@@ -188,61 +188,6 @@ bool OpenPlace(const QByteArray& place, bool bMake, QString& strReason)
     return true;
 }
 
-bool LockNow(int fd)
-{
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
-// The file at the path is still the open one.
-bool StillAt(int fd, const QByteArray& path)
-{
-    struct stat open;
-    struct stat named;
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-// A file of the state folder opened for reading, never through a link and
-// never waiting; -1 when it is not the user's own.
-int OpenOwnFile(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || StateEntryTrust(FactsOf(info), CurrentUser(), false) != EStateTrust::own)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest, bool bWhole)
-{
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || (bWhole && info.st_size > nLargest))
-        return std::nullopt;
-    const qint64 nWanted = std::min<qint64>(info.st_size, nLargest);
-    QByteArray bytes(static_cast<qsizetype>(nWanted), Qt::Uninitialized);
-    qint64 nDone = 0;
-    while (nDone < nWanted)
-    {
-        const ssize_t nRead = ::pread(fd, bytes.data() + nDone, static_cast<size_t>(nWanted - nDone), static_cast<off_t>(nDone));
-        if (nRead < 0 && errno == EINTR)
-            continue;
-        if (nRead <= 0)
-            return std::nullopt;
-        nDone += nRead;
-    }
-    return bytes;
-}
-
 bool WriteParts(int fd, const QList<QByteArray>& parts, int& nError)
 {
     off_t nOffset = 0;
@@ -267,7 +212,62 @@ bool WriteParts(int fd, const QList<QByteArray>& parts, int& nError)
     return true;
 }
 
-// Removes the file at the path when it is still the open one.
+} // namespace
+
+namespace NStateFile
+{
+int OpenOwnFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || StateEntryTrust(FactsOf(info), CurrentUser(), false) != EStateTrust::own)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool LockNow(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool StillAt(int fd, const QByteArray& path)
+{
+    struct stat open;
+    struct stat named;
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest, bool bWhole)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || (bWhole && info.st_size > nLargest))
+        return std::nullopt;
+    const qint64 nWanted = std::min<qint64>(info.st_size, nLargest);
+    QByteArray bytes(static_cast<qsizetype>(nWanted), Qt::Uninitialized);
+    qint64 nDone = 0;
+    while (nDone < nWanted)
+    {
+        const ssize_t nRead = ::pread(fd, bytes.data() + nDone, static_cast<size_t>(nWanted - nDone), static_cast<off_t>(nDone));
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            return std::nullopt;
+        nDone += nRead;
+    }
+    return bytes;
+}
+
 void RemoveIfStillAt(int fd, const QByteArray& path)
 {
     if (StillAt(fd, path))
@@ -280,7 +280,7 @@ void Close(int& fd)
         ::close(fd);
     fd = -1;
 }
-} // namespace
+} // namespace NStateFile
 
 // ---- the rules and the places --------------------------------------------
 
@@ -319,17 +319,6 @@ QByteArray MakeStateFolder(const QByteArray& place, QString& strReason)
     return OpenPlace(place, true, strReason) ? place : QByteArray();
 }
 
-QByteArray StateFolder(const char* pszSub)
-{
-    for (const QByteArray& place : StateFolderPlaces(pszSub))
-    {
-        QString strReason;
-        if (OpenPlace(place, true, strReason))
-            return place;
-    }
-    return QByteArray();
-}
-
 QList<QByteArray> ExistingStateFolders(const char* pszSub)
 {
     QList<QByteArray> folders;
@@ -342,41 +331,7 @@ QList<QByteArray> ExistingStateFolders(const char* pszSub)
     return folders;
 }
 
-QByteArray ExistingStateFolder(const char* pszSub)
-{
-    const QList<QByteArray> folders = ExistingStateFolders(pszSub);
-    return folders.isEmpty() ? QByteArray() : folders.first();
-}
-
-bool LockOpenStateFile(int fd)
-{
-    return LockNow(fd);
-}
-
 // ---- held files -----------------------------------------------------------
-
-CHeldStateFile::~CHeldStateFile()
-{
-    Release();
-}
-
-CHeldStateFile::CHeldStateFile(CHeldStateFile&& other) noexcept
-    : m_fd(other.m_fd), m_Path(std::move(other.m_Path))
-{
-    other.m_fd = -1;
-}
-
-CHeldStateFile& CHeldStateFile::operator=(CHeldStateFile&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        m_fd = other.m_fd;
-        m_Path = std::move(other.m_Path);
-        other.m_fd = -1;
-    }
-    return *this;
-}
 
 qint64 CHeldStateFile::ModifiedTime() const
 {
@@ -418,67 +373,6 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
     m_fd = fd;
     m_Path = path;
     return true;
-}
-
-std::optional<QByteArray> CHeldStateFile::Take(const QByteArray& path, qint64 nLargest)
-{
-    int fd = OpenOwnFile(path);
-    if (fd < 0)
-        return std::nullopt;
-    // Locked: its window still runs, or another is offering it right now.
-    // Gone or replaced once locked: that other one has just dealt with it.
-    if (!LockNow(fd) || !StillAt(fd, path))
-    {
-        Close(fd);
-        return std::nullopt;
-    }
-    std::optional<QByteArray> bytes = ReadFrom(fd, nLargest, false);
-    if (!bytes)
-    {
-        Close(fd);
-        return std::nullopt;
-    }
-    Release();
-    m_fd = fd;
-    m_Path = path;
-    return bytes;
-}
-
-std::optional<QByteArray> CHeldStateFile::ReadAll(qint64 nLargest) const
-{
-    if (m_fd < 0)
-        return std::nullopt;
-    return ReadFrom(m_fd, nLargest, true);
-}
-
-void CHeldStateFile::Remove()
-{
-    if (m_fd >= 0)
-        RemoveIfStillAt(m_fd, m_Path);
-    Release();
-}
-
-void CHeldStateFile::Release()
-{
-    Close(m_fd);
-    m_Path.clear();
-}
-
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& suffix)
-{
-    for (const QByteArray& name : FolderEntryNames(folder))
-    {
-        const qsizetype nDot = name.lastIndexOf('.');
-        if (nDot < 0 || name.size() - nDot != 7 || !name.left(nDot).endsWith(suffix))
-            continue;
-        const QByteArray path = folder + name;
-        int fd = OpenOwnFile(path);
-        if (fd < 0)
-            continue;
-        if (LockNow(fd))
-            RemoveIfStillAt(fd, path);
-        Close(fd);
-    }
 }
 
 QByteArray RealPathOf(const QByteArray& path)

@@ -5,11 +5,14 @@
 // entry's kind. Paths are UTF-8, as everywhere in the program, with
 // backslashes. A window's files are held with a byte-range lock far past
 // their end, which keeps other windows from taking them and no one from
-// reading them.
+// reading them. StateFolderCommon.cpp holds what both sides share.
 
 #include "StateFolder.h"
 
 #include "NativeFile.h"
+#include "StateFolderSystem.h"
+#include "files/FilePath.h"
+#include "files/FileSystem.h"
 #include "files/WidePath.h"
 
 #include <windows.h>
@@ -30,18 +33,22 @@ std::wstring Wide(const QByteArray& path)
 }
 
 // The local application data folder without a trailing separator; empty
-// when the system does not say.
+// when the system does not say. %LOCALAPPDATA% names it first, as
+// $XDG_STATE_HOME does on POSIX: Windows sets it to that folder, and a
+// test or a portable setup may point it elsewhere.
 QByteArray LocalAppData()
 {
     std::string folder;
-    PWSTR pszFolder = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &pszFolder)))
-        folder = Utf8FromWide(pszFolder);
-    CoTaskMemFree(pszFolder);
+    if (const wchar_t* pszVariable = _wgetenv(L"LOCALAPPDATA"))
+        folder = Utf8FromWide(pszVariable);
+    if (!IsAbsolutePath(folder))
+        folder.clear();
     if (folder.empty())
     {
-        if (const wchar_t* pszVariable = _wgetenv(L"LOCALAPPDATA"))
-            folder = Utf8FromWide(pszVariable);
+        PWSTR pszFolder = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &pszFolder)))
+            folder = Utf8FromWide(pszFolder);
+        CoTaskMemFree(pszFolder);
     }
     QByteArray path = QByteArray::fromStdString(folder);
     while (path.size() > 3 && (path.endsWith('\\') || path.endsWith('/')))
@@ -73,9 +80,10 @@ HANDLE HandleOf(int fd)
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-// Opens a regular file of the folder for reading and writing, sharing all,
-// without following a link; -1 when it is not such a file.
-int OpenOwnFile(const QByteArray& path, DWORD nCreation = OPEN_EXISTING)
+// Opens (or with CREATE_NEW makes) a regular file of the folder for
+// reading and writing, sharing all, without following a link; -1 when it
+// is not such a file.
+int OpenOwnFileAs(const QByteArray& path, DWORD nCreation)
 {
     const HANDLE hFile = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, nCreation,
@@ -95,13 +103,6 @@ int OpenOwnFile(const QByteArray& path, DWORD nCreation = OPEN_EXISTING)
     return fd;
 }
 
-void Close(int& fd)
-{
-    if (fd >= 0)
-        _close(fd);
-    fd = -1;
-}
-
 // The file's identity, to tell whether the path still names it.
 std::optional<std::pair<DWORD, quint64>> IdentityOf(HANDLE hFile)
 {
@@ -109,6 +110,20 @@ std::optional<std::pair<DWORD, quint64>> IdentityOf(HANDLE hFile)
     if (!GetFileInformationByHandle(hFile, &info))
         return std::nullopt;
     return std::make_pair(info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+} // namespace
+
+namespace NStateFile
+{
+int OpenOwnFile(const QByteArray& path)
+{
+    return OpenOwnFileAs(path, OPEN_EXISTING);
+}
+
+bool LockNow(int fd)
+{
+    return LockHandle(HandleOf(fd));
 }
 
 bool StillAt(int fd, const QByteArray& path)
@@ -124,14 +139,13 @@ bool StillAt(int fd, const QByteArray& path)
     return atPath && held && *atPath == *held;
 }
 
-// Up to nLargest bytes from the start; nothing when there are more.
-std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest)
+std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest, bool bWhole)
 {
     const HANDLE hFile = HandleOf(fd);
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(hFile, &size) || size.QuadPart > nLargest)
+    if (!GetFileSizeEx(hFile, &size) || (bWhole && size.QuadPart > nLargest))
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(size.QuadPart), Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(qMin<qint64>(size.QuadPart, nLargest)), Qt::Uninitialized);
     qsizetype nDone = 0;
     while (nDone < bytes.size())
     {
@@ -147,11 +161,27 @@ std::optional<QByteArray> ReadFrom(int fd, qint64 nLargest)
     return bytes;
 }
 
-bool RemoveIfStillAt(int fd, const QByteArray& path)
+// Through the open handle, which has DELETE access: the file goes when it
+// is closed, and it is surely the file that was held.
+void RemoveIfStillAt(int fd, const QByteArray& path)
 {
-    return StillAt(fd, path) && DeleteFileW(Wide(path).c_str());
+    if (!StillAt(fd, path))
+        return;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(HandleOf(fd), FileDispositionInfo, &disposition, sizeof disposition))
+        DeleteFileW(Wide(path).c_str());
 }
-} // namespace
+void Close(int& fd)
+{
+    if (fd >= 0)
+        _close(fd);
+    fd = -1;
+}
+
+} // namespace NStateFile
+
+using namespace NStateFile;
 
 QList<QByteArray> StateFolderPlaces(const char* pszSub)
 {
@@ -161,39 +191,40 @@ QList<QByteArray> StateFolderPlaces(const char* pszSub)
     return {base + "\\quorvel\\" + pszSub + '\\'};
 }
 
+// Makes each missing folder on the way (the base too, as on POSIX); the
+// reason names what is in the way: a file where a folder should be is
+// "Not a directory". quorvel\ and SUB\ must be folders, not links.
 QByteArray MakeStateFolder(const QByteArray& place, QString& strReason)
 {
     QByteArray path = place;
     while (path.endsWith('\\'))
         path.chop(1);
     const qsizetype nSub = path.lastIndexOf('\\');
-    const QByteArray quorvel = path.left(nSub);
-    for (const QByteArray& step : {quorvel, path})
+    const qsizetype nQuorvel = nSub > 0 ? path.lastIndexOf('\\', nSub - 1) : -1;
+    const qsizetype nRoot = static_cast<qsizetype>(NWindowsPath::RootLength(path.toStdString()));
+    for (qsizetype nEnd = path.indexOf('\\', nRoot); ; nEnd = path.indexOf('\\', nEnd + 1))
     {
-        if (!CreateDirectoryW(Wide(step).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        const QByteArray step = nEnd < 0 ? path : path.left(nEnd);
+        if (!step.isEmpty() && nEnd != 0)
         {
-            strReason = SystemReason(FileErrorOfSystemCode(GetLastError()));
-            return QByteArray();
+            if (!CreateDirectoryW(Wide(step).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            {
+                strReason = SystemReason(FileErrorOfSystemCode(GetLastError()));
+                return QByteArray();
+            }
+            const DWORD nAttributes = GetFileAttributesW(Wide(step).c_str());
+            const bool bFolder = nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            const bool bProgramsOwn = nEnd < 0 || nEnd > nQuorvel;
+            if (!bFolder || (bProgramsOwn && !IsOwnFolder(step)))
+            {
+                strReason = SystemReason(ENOTDIR);
+                return QByteArray();
+            }
         }
-        if (!IsOwnFolder(step))
-        {
-            strReason = SystemReason(ENOTDIR);
-            return QByteArray();
-        }
+        if (nEnd < 0)
+            break;
     }
     return path + '\\';
-}
-
-QByteArray StateFolder(const char* pszSub)
-{
-    for (const QByteArray& place : StateFolderPlaces(pszSub))
-    {
-        QString strReason;
-        const QByteArray folder = MakeStateFolder(place, strReason);
-        if (!folder.isEmpty())
-            return folder;
-    }
-    return QByteArray();
 }
 
 QList<QByteArray> ExistingStateFolders(const char* pszSub)
@@ -207,12 +238,6 @@ QList<QByteArray> ExistingStateFolders(const char* pszSub)
     return folders;
 }
 
-QByteArray ExistingStateFolder(const char* pszSub)
-{
-    const QList<QByteArray> folders = ExistingStateFolders(pszSub);
-    return folders.isEmpty() ? QByteArray() : folders.first();
-}
-
 EStateTrust StateEntryTrust(const SStateEntryFacts& facts, unsigned, bool bFolder)
 {
     if (bFolder ? facts.bFolder : (facts.bRegular && facts.nLinks == 1))
@@ -223,30 +248,6 @@ EStateTrust StateEntryTrust(const SStateEntryFacts& facts, unsigned, bool bFolde
 bool IsSafeStateBase(const SStateEntryFacts& facts, unsigned)
 {
     return facts.bFolder;
-}
-
-CHeldStateFile::~CHeldStateFile()
-{
-    Release();
-}
-
-CHeldStateFile::CHeldStateFile(CHeldStateFile&& other) noexcept : m_fd(other.m_fd), m_Path(std::move(other.m_Path))
-{
-    other.m_fd = -1;
-    other.m_Path.clear();
-}
-
-CHeldStateFile& CHeldStateFile::operator=(CHeldStateFile&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        m_fd = other.m_fd;
-        m_Path = std::move(other.m_Path);
-        other.m_fd = -1;
-        other.m_Path.clear();
-    }
-    return *this;
 }
 
 qint64 CHeldStateFile::ModifiedTime() const
@@ -266,7 +267,7 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
     for (unsigned nTry = 0; nTry < 100 && fd < 0; ++nTry)
     {
         temporary = path + '.' + QByteArray::number(quint64(GetTickCount64() + nTry) % 1000000).rightJustified(6, '0');
-        fd = OpenOwnFile(temporary, CREATE_NEW);
+        fd = OpenOwnFileAs(temporary, CREATE_NEW);
         if (fd < 0 && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
@@ -291,81 +292,22 @@ bool CHeldStateFile::Write(const QByteArray& path, const QList<QByteArray>& part
     // at the same path is let go first (the new one is locked already).
     if (bWritten && m_fd >= 0 && m_Path == path)
         Release();
-    if (!bWritten || !MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
-    {
+    // Renamed through its own handle, which then knows the name it has.
+    if (!bWritten)
         nError = FileErrorOfSystemCode(GetLastError());
+    if (!bWritten || !NSystem::RenameOpen(fd, temporary.toStdString(), path.toStdString(), nError))
+    {
         Close(fd);
         DeleteFileW(Wide(temporary).c_str());
         return false;
     }
+    // The file held before had another name: it is replaced by this one.
+    if (m_fd >= 0 && m_Path != path)
+        RemoveIfStillAt(m_fd, m_Path);
     Release();
     m_fd = fd;
     m_Path = path;
     return true;
-}
-
-std::optional<QByteArray> CHeldStateFile::Take(const QByteArray& path, qint64 nLargest)
-{
-    int fd = OpenOwnFile(path);
-    if (fd < 0)
-        return std::nullopt;
-    if (!LockHandle(HandleOf(fd)) || !StillAt(fd, path))
-    {
-        Close(fd);
-        return std::nullopt;
-    }
-    std::optional<QByteArray> bytes = ReadFrom(fd, nLargest);
-    if (!bytes)
-    {
-        Close(fd);
-        return std::nullopt;
-    }
-    Release();
-    m_fd = fd;
-    m_Path = path;
-    return bytes;
-}
-
-std::optional<QByteArray> CHeldStateFile::ReadAll(qint64 nLargest) const
-{
-    if (m_fd < 0)
-        return std::nullopt;
-    return ReadFrom(m_fd, nLargest);
-}
-
-void CHeldStateFile::Remove()
-{
-    if (m_fd >= 0)
-        RemoveIfStillAt(m_fd, m_Path);
-    Release();
-}
-
-void CHeldStateFile::Release()
-{
-    Close(m_fd);
-    m_Path.clear();
-}
-
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& suffix)
-{
-    for (const QByteArray& name : FolderEntryNames(folder))
-    {
-        const qsizetype nDot = name.lastIndexOf('.');
-        if (nDot < 0 || name.size() - nDot != 7 || !name.left(nDot).endsWith(suffix))
-            continue;
-        const QByteArray path = folder + name;
-        int fd = OpenOwnFile(path);
-        if (fd < 0)
-            continue;
-        if (LockHandle(HandleOf(fd)))
-            RemoveIfStillAt(fd, path);
-        Close(fd);
-    }
-}
-
-bool LockOpenStateFile(int fd)
-{
-    return LockHandle(HandleOf(fd));
 }
 
 QByteArray RealPathOf(const QByteArray& path)

@@ -9,10 +9,10 @@
 #include "platform/CommandLine.h"
 #include "platform/CommandRouter.h"
 #include "platform/EditPrinter.h"
+#include "platform/NativeFile.h"
 #include "platform/Prompts.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
 
@@ -45,7 +45,7 @@ static QList<QByteArray> NativeArguments(const QStringList& arguments)
 {
     QList<QByteArray> nativeArguments;
     for (const QString& strArgument : arguments)
-        nativeArguments << NativePathOf(strArgument).value_or(QFile::encodeName(strArgument));
+        nativeArguments << NativePathOf(strArgument).value_or(NativePathBytes(strArgument));
     return nativeArguments;
 }
 
@@ -84,7 +84,7 @@ SCommandLineInfo ParseCommandLine(const QList<QByteArray>& arguments, bool bSlas
     if (!parameters.isEmpty())
     {
         info.fileName = parameters[0];
-        info.strFileName = QFile::decodeName(info.fileName);
+        info.strFileName = PathFromNative(info.fileName);
         if (info.eShellCommand == SCommandLineInfo::fileNew)
             info.eShellCommand = SCommandLineInfo::fileOpen;
     }

@@ -3,6 +3,7 @@
 // a file changed by another program is neither overwritten nor left
 // unnoticed; devices, FIFOs and sockets are refused before anything is read.
 
+#include "FileSituations.h"
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
 
@@ -10,20 +11,12 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(EPromptAnswer)
 
@@ -34,60 +27,6 @@ const QByteArray kRows = "0011000000000000\n0101000000100000\n";
 const QByteArray kDecoy = "a file whose name reads the same\n";
 // The bytes a replacement character is made of in UTF-8.
 const QByteArray kReplacement = "\xEF\xBF\xBD";
-
-bool WriteNative(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool bWritten = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && bWritten;
-}
-
-QByteArray ReadNative(const QByteArray& path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "(missing)";
-    char buffer[4096];
-    ssize_t nRead;
-    while ((nRead = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, qsizetype(nRead));
-    ::close(fd);
-    return bytes;
-}
-
-// The entries of a folder as the system names them, sorted.
-QList<QByteArray> EntriesOf(const QByteArray& folder)
-{
-    QList<QByteArray> names;
-    if (DIR* pFolder = ::opendir(folder.constData()))
-    {
-        while (const dirent* pEntry = ::readdir(pFolder))
-            if (qstrcmp(pEntry->d_name, ".") != 0 && qstrcmp(pEntry->d_name, "..") != 0)
-                names << QByteArray(pEntry->d_name);
-        ::closedir(pFolder);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Sets the file's modification time exactly.
-bool SetModified(const QByteArray& path, time_t nSeconds, long nNanoseconds)
-{
-    const struct timespec times[2] = {{nSeconds, nNanoseconds}, {nSeconds, nNanoseconds}};
-    return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
-}
-
-bool ModifiedTime(const QByteArray& path, struct timespec& time)
-{
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0)
-        return false;
-    time = info.st_mtim;
-    return true;
-}
 
 // Ends the test program when an open that should be refused at once is
 // still running after ten seconds: a hang fails instead of stalling CI.
@@ -121,30 +60,6 @@ private:
     std::thread m_Thread;
 };
 
-// A socket bound to a path, closed (and its entry left) when this goes.
-class CBoundSocket
-{
-public:
-    explicit CBoundSocket(const QByteArray& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        struct sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        if (m_fd < 0 || size_t(path.size()) >= sizeof address.sun_path)
-            return;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        m_bBound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~CBoundSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool IsBound() const { return m_bBound; }
-
-private:
-    int m_fd;
-    bool m_bBound = false;
-};
 } // namespace
 
 class FileOnDiskTest : public QObject
@@ -156,8 +71,8 @@ private:
 
     CLCDoc& Doc() const { return m_pShell->Doc(); }
     CScriptedPrompts& Prompts() const { return m_pShell->m_Prompts; }
-    QByteArray Folder() const { return QFile::encodeName(m_pShell->m_Folder.path()); }
-    QByteArray Native(const QByteArray& name) const { return Folder() + '/' + name; }
+    QByteArray Folder() const { return SystemForm(QFile::encodeName(m_pShell->m_Folder.path())); }
+    QByteArray Native(const QByteArray& name) const { return SystemForm(Folder() + '/' + name); }
 
     QStringList BoxTexts() const
     {
@@ -176,7 +91,7 @@ private:
         QVERIFY(OpenDocumentFile(Doc(), path));
         QCOMPARE(Doc().GetNativePath(), path);
         QCOMPARE(m_pShell->Edit().GetTextBytes(), bytes);
-        QCOMPARE(Doc().GetTitle(), DisplayPath(path.mid(path.lastIndexOf('/') + 1)));
+        QCOMPARE(Doc().GetTitle(), DisplayPath(path.mid(path.lastIndexOf(kSeparator) + 1)));
     }
 
     void AppendText(const QByteArray& text) const
@@ -233,6 +148,7 @@ private slots:
     }
     void nameNotUtf8IsOpenedSavedAndTranslatedAsThatFile()
     {
+        SKIP_WITHOUT(kWithoutNamesNotUtf8);
         QFETCH(QByteArray, folder);
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, bytes);
@@ -249,8 +165,8 @@ private slots:
         {
             base += '/' + folder;
             decoyBase += '/' + decoyFolder;
-            QVERIFY(::mkdir(base.constData(), 0755) == 0);
-            QVERIFY(::mkdir(decoyBase.constData(), 0755) == 0);
+            QVERIFY(MakeFolder(base));
+            QVERIFY(MakeFolder(decoyBase));
         }
         const QByteArray path = base + '/' + name;
         const QByteArray decoy = decoyBase + '/' + decoyName;
@@ -285,6 +201,7 @@ private slots:
     }
     void nameChosenInADialogIsTheFileItStandsFor()
     {
+        SKIP_WITHOUT(kWithoutNamesNotUtf8);
         QFETCH(QList<QByteArray>, others);
         QFETCH(bool, bFound);
         const QByteArray path = Native("lat\xE9.asm");
@@ -340,12 +257,12 @@ private slots:
             const QByteArray other = Native("other");
             QVERIFY(WriteNative(other, change));
             QVERIFY(SetModified(other, 1700000000, 500));
-            QVERIFY(::rename(other.constData(), path.constData()) == 0);
+            QVERIFY(RenameOver(other, path));
         }
         else
         {
-            // Only a nanosecond apart when the size is the same.
-            ChangeOnDisk(change, bSameSize ? 501 : 0);
+            // Only the finest step apart when the size is the same.
+            ChangeOnDisk(change, bSameSize ? 500 + kFileTimeStep : 0);
         }
         AppendText("; mine\n");
         Prompts().m_Answers = {EPromptAnswer::Yes};
@@ -388,13 +305,14 @@ private slots:
     // question names the file a Yes would write into.
     void saveAfterALinkWasSwappedInNamesWhereItLeads()
     {
+        SKIP_WITHOUT(kWithoutSymbolicLinks);
         QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("e3")));
         const QByteArray path = Native("e3/p.asm");
         const QByteArray victim = Native("victim.txt");
         QVERIFY(WriteNative(victim, "victim\n"));
         OpenNative(path, kClean);
-        QVERIFY(::unlink(path.constData()) == 0);
-        QVERIFY(::symlink("../victim.txt", path.constData()) == 0);
+        QVERIFY(QFile::remove(QFile::decodeName(path)));
+        QVERIFY(MakeSymbolicLink("../victim.txt", path));
         AppendText("; mine\n");
         const QString strExpected = QStringLiteral("p.asm has been changed by another program: it now leads to %1. "
                                                    "Overwrite %1?")
@@ -410,13 +328,14 @@ private slots:
     // names the file a Yes would load, and No keeps the text.
     void activationAfterALinkWasSwappedInNamesWhereItLeads()
     {
+        SKIP_WITHOUT(kWithoutSymbolicLinks);
         QVERIFY(QDir(m_pShell->m_Folder.path()).mkdir(QStringLiteral("e3")));
         const QByteArray path = Native("e3/p.asm");
         const QByteArray victim = Native("victim.txt");
         QVERIFY(WriteNative(victim, "victim\n"));
         OpenNative(path, kClean);
-        QVERIFY(::unlink(path.constData()) == 0);
-        QVERIFY(::symlink("../victim.txt", path.constData()) == 0);
+        QVERIFY(QFile::remove(QFile::decodeName(path)));
+        QVERIFY(MakeSymbolicLink("../victim.txt", path));
         const QString strExpected = QStringLiteral("p.asm has been changed by another program: it now leads to %1. "
                                                    "Load %1?")
                                         .arg(QFileInfo(QFile::decodeName(victim)).canonicalFilePath());
@@ -501,8 +420,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("strShown");
-        QTest::newRow("Latin-1 byte") << QByteArray("pr\xE9g.asm") << QStringLiteral("pr[xE9]g.asm");
-        QTest::newRow("cut sequence") << QByteArray("a\xE2\x82.asm") << QStringLiteral("a[xE2][x82].asm");
+        if (!kWithoutNamesNotUtf8)
+        {
+            QTest::newRow("Latin-1 byte") << QByteArray("pr\xE9g.asm") << QStringLiteral("pr[xE9]g.asm");
+            QTest::newRow("cut sequence") << QByteArray("a\xE2\x82.asm") << QStringLiteral("a[xE2][x82].asm");
+        }
         QTest::newRow("real U+FFFD") << QByteArray("r" + kReplacement + ".asm") << QStringLiteral("r\uFFFD.asm");
     }
     void byteNotUtf8IsSpeltOneWayInTheCaptionAndTheQuestions()
@@ -578,6 +500,7 @@ private slots:
     }
     void deviceFifoAndSocketAreRefusedAtOnce()
     {
+        SKIP_WITHOUT(kWithoutDevicePaths);
         QFETCH(QByteArray, path);
         QFETCH(QString, strReason);
         OpenNative(Native("before.asm"), kClean);
@@ -585,7 +508,7 @@ private slots:
         if (path == "fifo")
         {
             path = Native(path);
-            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+            QVERIFY(MakeFifo(path));
         }
         else if (path == "socket")
         {

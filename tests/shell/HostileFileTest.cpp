@@ -3,27 +3,18 @@
 // while open, a disk that fills. Nothing hangs, the user is told what went
 // wrong, and no byte is lost or left behind.
 
+#include "FileSituations.h"
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
 #include "platform/FileWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -46,102 +37,12 @@ QByteArray UpperHalf()
     return bytes;
 }
 
-QString Reason(int nError)
-{
-    return QString::fromLocal8Bit(std::strerror(nError));
-}
-
-bool ChangeMode(const QString& strPath, mode_t mode)
-{
-    return ::chmod(QFile::encodeName(strPath).constData(), mode) == 0;
-}
-
 // Every entry of the folder, hidden ones included.
 QStringList Entries(const QString& strFolder)
 {
     return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Root passes every permission check: while this lives, a process run by
-// root acts as the user nobody. The real user stays root, which lets the
-// destructor switch back even after a failed check.
-class CAsNobody
-{
-public:
-    CAsNobody() : m_bSwitched(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-    ~CAsNobody()
-    {
-        if (m_bSwitched)
-            (void)::seteuid(0);
-    }
-    bool PermissionsCount() const { return ::geteuid() != 0; }
-
-private:
-    const bool m_bSwitched;
-};
-
-// While this lives, a file this process writes cannot grow past nBytes, as
-// on a full disk. The signal the limit raises is ignored: the write fails.
-class CFullDisk
-{
-public:
-    explicit CFullDisk(rlim_t nBytes) : m_pPreviousHandler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        m_bSet = ::getrlimit(RLIMIT_FSIZE, &m_Previous) == 0;
-        struct rlimit limit = m_Previous;
-        limit.rlim_cur = nBytes;
-        m_bSet = m_bSet && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~CFullDisk()
-    {
-        if (m_bSet)
-            ::setrlimit(RLIMIT_FSIZE, &m_Previous);
-        std::signal(SIGXFSZ, m_pPreviousHandler);
-    }
-    bool IsFull() const { return m_bSet; }
-
-private:
-    void (*const m_pPreviousHandler)(int);
-    struct rlimit m_Previous;
-    bool m_bSet;
-};
-
-// Opens the FIFO for writing and closes it after a few seconds, which ends
-// an open or a read that waits for a writer: a test that would hang fails.
-class CFifoRescue
-{
-public:
-    explicit CFifoRescue(const QString& strPath)
-        : m_Name(QFile::encodeName(strPath)), m_Thread([this] {
-              std::unique_lock<std::mutex> lock(m_Mutex);
-              if (m_Finished.wait_for(lock, std::chrono::seconds(5), [this] { return m_bFinished; }))
-                  return;
-              m_bRescued = true;
-              const int fd = ::open(m_Name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-              if (fd >= 0)
-                  ::close(fd);
-          })
-    {
-    }
-    ~CFifoRescue()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_bFinished = true;
-        }
-        m_Finished.notify_one();
-        m_Thread.join();
-    }
-    bool Rescued() const { return m_bRescued; }
-
-private:
-    const QByteArray m_Name;
-    std::mutex m_Mutex;
-    std::condition_variable m_Finished;
-    bool m_bFinished = false;
-    std::atomic<bool> m_bRescued{false};
-    std::thread m_Thread;
-};
 } // namespace
 
 class HostileFileTest : public QObject
@@ -189,7 +90,7 @@ private:
         QVERIFY(!bOpened);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to open document.")}));
         // FILE: REASON, as the command line has it.
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(nError));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + ReasonFor(nError));
         QCOMPARE(DocumentState(), before);
     }
 
@@ -203,7 +104,7 @@ private slots:
         m_pState.reset(new QTemporaryDir);
         // Sticky, as a shared folder must be for the state folder in it.
         QVERIFY(ChangeMode(m_pState->path(), 01777));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_pState->path()));
+        SetStateHome(m_pState->path());
     }
     void cleanup()
     {
@@ -270,7 +171,7 @@ private slots:
         QVERIFY(OpenDocumentFile(Doc(), strPath));
         QCOMPARE(m_pShell->Router().Execute(ID_TRANSLATE_ASSEMBLE), !report.isEmpty());
         if (!report.isEmpty())
-            report.prepend(QStringLiteral("Assembling %1...").arg(strPath));
+            report.prepend(QStringLiteral("Assembling %1...").arg(QDir::toNativeSeparators(strPath)));
         QCOMPARE(m_pShell->Messages(), report);
         QVERIFY(Save());
         QCOMPARE(BoxTexts(), QStringList());
@@ -290,17 +191,58 @@ private slots:
 
     void unreadableFileIsRefusedAndChangesNothing()
     {
+        SKIP_WITHOUT(kWithoutOtherUsers);
         const QString strPath = m_pShell->Write(QStringLiteral("secret.asm"), kProgram);
         QVERIFY(ChangeMode(strPath, 0));
         VerifyOpenIsRefused(strPath, EACCES);
     }
 
+    // What Windows has instead of a file nobody may read: one another
+    // program holds open sharing nothing.
+    void fileHeldWithoutSharingIsRefusedAndChangesNothing()
+    {
+        SKIP_WITHOUT(kWithoutHeldFiles);
+        const QString strPath = m_pShell->Write(QStringLiteral("held.asm"), kProgram);
+        CHeldFile held(QFile::encodeName(strPath));
+        QVERIFY(held.IsHeld());
+        VerifyOpenIsRefused(strPath, kOpenElsewhere);
+    }
+
+    void saveOfAFileHeldByAnotherProgramSaysSoAndKeepsTheText_data()
+    {
+        QTest::addColumn<bool>("bShareDelete");
+        QTest::newRow("held sharing nothing") << false;
+        QTest::newRow("held sharing deletion") << true;
+    }
+    void saveOfAFileHeldByAnotherProgramSaysSoAndKeepsTheText()
+    {
+        QFETCH(bool, bShareDelete);
+        SKIP_WITHOUT(kWithoutHeldFiles);
+        const QString strPath = m_pShell->Write(QStringLiteral("held.asm"), kProgram);
+        QVERIFY(OpenDocumentFile(Doc(), strPath));
+        m_pShell->Type(QStringLiteral("x"));
+        {
+            CHeldFile held(QFile::encodeName(strPath), bShareDelete);
+            QVERIFY(held.IsHeld());
+            QVERIFY(Save());
+        }
+        QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Invalid filename.")}));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QDir::toNativeSeparators(strPath) + QStringLiteral(": ") + ReasonFor(kOpenElsewhere));
+        QCOMPARE(CShellFixture::Read(strPath), kProgram);
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("held.asm")}));
+        // Let go, the same save goes through.
+        QVERIFY(Save());
+        QCOMPARE(CShellFixture::Read(strPath), "x" + kProgram);
+    }
+
     void fifoIsRefusedAtOnceAndTheDocumentStays()
     {
+        SKIP_WITHOUT(kWithoutFifos);
         QVERIFY(OpenDocumentFile(Doc(), m_pShell->Write(QStringLiteral("before.asm"), kProgram)));
         const QStringList before = DocumentState();
         const QString strPath = m_pShell->File(QStringLiteral("pipe.asm"));
-        QVERIFY(::mkfifo(QFile::encodeName(strPath).constData(), 0666) == 0);
+        QVERIFY(MakeFifo(QFile::encodeName(strPath)));
         bool bOpened;
         {
             CFifoRescue rescue(strPath);
@@ -331,7 +273,7 @@ private slots:
     void saveOfAReadOnlyFileAsksForANameAndCancelledLeavesIt()
     {
         const QString strPath = m_pShell->Write(QStringLiteral("locked.asm"), kProgram);
-        QVERIFY(ChangeMode(strPath, 0444));
+        QVERIFY(MakeReadOnly(strPath));
         QVERIFY(OpenDocumentFile(Doc(), strPath));
         m_pShell->Type(QStringLiteral("x"));
         {
@@ -349,33 +291,27 @@ private slots:
 
     void saveInPlaceKilledHalfWayIsOfferedAtTheNextOpen()
     {
+        // Written in place: in a folder that refuses new files, or, where
+        // there is none, as a file with a second name.
+        const bool bSecondName = kWithoutFolderRefusingNewFiles != nullptr;
         QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
         const QByteArray old(8 << 20, 'o');
         const QString strPath = m_pShell->Write(QStringLiteral("locked/big.asm"), old);
+        const QByteArray path = QFile::encodeName(strPath);
+        QStringList names = {QStringLiteral("big.asm")};
+        if (bSecondName)
+        {
+            QVERIFY(MakeHardLink(path, QFile::encodeName(m_pShell->File(QStringLiteral("locked/second.asm")))));
+            names << QStringLiteral("second.asm");
+        }
         QVERIFY(ChangeMode(strPath, 0666));
         QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
-        const QByteArray path = QFile::encodeName(strPath);
         {
             CAsNobody nobody;
             QVERIFY(nobody.PermissionsCount());
             // A save killed once its first new byte is in the file.
-            const pid_t pid = ::fork();
-            if (pid == 0)
-            {
-                std::thread watcher([&path] {
-                    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-                    char first = 'o';
-                    while (fd >= 0 && ::pread(fd, &first, 1, 0) == 1 && first == 'o')
-                        ;
-                    ::kill(::getpid(), SIGKILL);
-                });
-                QString strReason;
-                WriteFileWhole(path, QByteArray(8 << 20, 'n'), strReason);
-                ::_exit(3);
-            }
-            int nStatus = 0;
-            QCOMPARE(::waitpid(pid, &nStatus, 0), pid);
-            QVERIFY(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL);
+            QString strWhat;
+            QVERIFY2(KillWriterPartWay(path, QByteArray(8 << 20, 'n'), 'o', strWhat), qPrintable(strWhat));
             QVERIFY(CShellFixture::Read(strPath).startsWith('n'));
             Prompts().m_FileNames = {strPath};
             Prompts().m_Answers = {EPromptAnswer::Yes};
@@ -386,11 +322,12 @@ private slots:
         QVERIFY(m_pShell->Edit().GetTextBytes() == old);
         QVERIFY(Doc().IsModified());
         QCOMPARE(Entries(m_pState->filePath(QStringLiteral("quorvel/in-place"))), QStringList());
-        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList({QStringLiteral("big.asm")}));
+        QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), names);
     }
 
     void writableFileInAReadOnlyFolderIsWrittenInPlace()
     {
+        SKIP_WITHOUT(kWithoutFolderRefusingNewFiles);
         QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
         const QString strPath = m_pShell->Write(QStringLiteral("locked/prog.asm"), kProgram);
         QVERIFY(ChangeMode(strPath, 0666));
@@ -416,15 +353,16 @@ private slots:
     {
         QTest::addColumn<QString>("strTarget");
         QTest::addColumn<QString>("strDetail");
-        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file (a character device)");
-        QTest::newRow("a read-only file") << QStringLiteral("locked.asm") << Reason(EACCES);
+        if (!kWithoutDevicePaths)
+            QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file (a character device)");
+        QTest::newRow("a read-only file") << QStringLiteral("locked.asm") << ReadOnlyReason();
     }
     void saveAsOntoWhatCannotBeWrittenShowsTheBoxAndKeepsTheDocument()
     {
         QFETCH(QString, strTarget);
         QFETCH(QString, strDetail);
         const QString strLocked = m_pShell->Write(QStringLiteral("locked.asm"), kProgram);
-        QVERIFY(ChangeMode(strLocked, 0444));
+        QVERIFY(MakeReadOnly(strLocked));
         m_pShell->Type(QStringLiteral("x"));
         const QStringList before = DocumentState();
         Prompts().m_FileNames = {strTarget.startsWith(QLatin1Char('/')) ? strTarget : m_pShell->File(strTarget)};
@@ -445,6 +383,7 @@ private slots:
 
     void untitledSaveIntoAFolderNobodyMayWriteIsAnInvalidFilename()
     {
+        SKIP_WITHOUT(kWithoutFolderRefusingNewFiles);
         QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
         QVERIFY(ChangeMode(m_pShell->File(QStringLiteral("locked")), 0555));
         m_pShell->Type(QStringLiteral("x"));
@@ -456,7 +395,7 @@ private slots:
         }
         QCOMPARE(Prompts().m_Dialogs.size(), 1);
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Invalid filename.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, m_pShell->File(QStringLiteral("locked/new.asm")) + QStringLiteral(": ") + Reason(EACCES));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, m_pShell->File(QStringLiteral("locked/new.asm")) + QStringLiteral(": ") + ReasonFor(EACCES));
         QVERIFY(Doc().IsModified());
         QCOMPARE(Doc().GetTitle(), QStringLiteral("Untitled"));
         QCOMPARE(Entries(m_pShell->File(QStringLiteral("locked"))), QStringList());
@@ -464,6 +403,8 @@ private slots:
 
     void diskThatFillsDuringAnInPlaceSaveKeepsTheOldFile()
     {
+        SKIP_WITHOUT(kWithoutFileSizeLimit);
+        SKIP_WITHOUT(kWithoutFolderRefusingNewFiles);
         // No temporary file can be made beside it: the file is written over.
         QVERIFY(QDir(Folder()).mkdir(QStringLiteral("locked")));
         const QString strPath = m_pShell->Write(QStringLiteral("locked/prog.asm"), kProgram);
@@ -487,6 +428,7 @@ private slots:
 
     void diskThatFillsDuringTheSaveKeepsTheOldFile()
     {
+        SKIP_WITHOUT(kWithoutFileSizeLimit);
         const QByteArray old = kProgram.repeated(50);
         const QString strPath = m_pShell->Write(QStringLiteral("prog.asm"), old);
         QVERIFY(OpenDocumentFile(Doc(), strPath));
@@ -499,10 +441,20 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), old);
         QCOMPARE(Entries(Folder()), QStringList({QStringLiteral("prog.asm")}));
         QCOMPARE(BoxTexts(), QStringList({QStringLiteral("Failed to save document.")}));
-        QCOMPARE(Prompts().m_Boxes[0].strDetail, strPath + QStringLiteral(": ") + Reason(EFBIG));
+        QCOMPARE(Prompts().m_Boxes[0].strDetail, QDir::toNativeSeparators(strPath) + QStringLiteral(": ") + ReasonFor(EFBIG));
         QVERIFY(Doc().IsModified());
     }
 };
 
-QTEST_MAIN(HostileFileTest)
+int main(int argc, char** argv)
+{
+    const int nWriter = RunWriterChild(argc, argv);
+    if (nWriter >= 0)
+        return nWriter;
+    // As QTEST_MAIN sets it up.
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    HostileFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "HostileFileTest.moc"

@@ -2,16 +2,15 @@
 // extension warning, the progress and error lines, the failure boxes and
 // the update rule.
 
+#include "FileSituations.h"
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -52,7 +51,7 @@ private slots:
     {
         const QString strPath = Open(QStringLiteral("prog.asm"), kClean);
         QTest::keyClick(&m_pShell->Edit(), Qt::Key_F7);
-        QCOMPARE(m_pShell->Messages(), QStringList({QStringLiteral("Assembling %1...").arg(strPath),
+        QCOMPARE(m_pShell->Messages(), QStringList({QStringLiteral("Assembling %1...").arg(QDir::toNativeSeparators(strPath)),
                                                     QStringLiteral("Starting Pass 1..."),
                                                     QStringLiteral("Pass 1 - 0 error(s)"),
                                                     QStringLiteral("Starting Pass 2..."),
@@ -103,7 +102,7 @@ private slots:
         const QString strPath = Open(strName, rows);
         QTest::keyClick(&m_pShell->Edit(), Qt::Key(nKey));
         QCOMPARE(m_pShell->Messages(),
-                 QStringList({QStringLiteral("Converting %1 from base %2...").arg(strPath).arg(nBase),
+                 QStringList({QStringLiteral("Converting %1 from base %2...").arg(QDir::toNativeSeparators(strPath)).arg(nBase),
                               QStringLiteral("Convert complete - 0 error(s)")}));
         QCOMPARE(CShellFixture::Read(Base(strPath) + ".obj"), object);
     }
@@ -170,7 +169,7 @@ private slots:
         }
         // Saved under exactly that name: no extension is added.
         QCOMPARE(CShellFixture::Read(m_pShell->File(strName)), QByteArray("x"));
-        QCOMPARE(Doc().GetPathName(), QFileInfo(m_pShell->File(strName)).absoluteFilePath());
+        QCOMPARE(Doc().GetPathName(), QDir::toNativeSeparators(QFileInfo(m_pShell->File(strName)).absoluteFilePath()));
     }
 
     void answerNoShowsTheDialogAgain()
@@ -275,7 +274,7 @@ private slots:
         QCOMPARE(box.eButtons, EPromptButtons::Ok);
         // Beneath it, which file and why: the source, or the object file
         // the folder stands in the place of.
-        const QString strFailed = bOutputBlocked ? Base(strPath) + ".obj" : strPath;
+        const QString strFailed = QDir::toNativeSeparators(bOutputBlocked ? Base(strPath) + ".obj" : strPath);
         QVERIFY2(box.strDetail.startsWith(strFailed + ": ") && box.strDetail.size() > strFailed.size() + 2,
                  qPrintable(box.strDetail));
         // The box comes once the command is over.
@@ -298,17 +297,14 @@ private slots:
         const QString strPath = Open(QStringLiteral("prog.asm"), "old bytes\n");
         const QByteArray more(5000, 'x');
         m_pShell->Edit().SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(more.size()), more.constData());
-        // A disk that fills during the save: a file-size limit, with the
-        // signal it raises ignored, makes the write fail.
-        struct rlimit previous;
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
-        struct rlimit limit = previous;
-        limit.rlim_cur = 1000;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
-        const bool bSaved = Doc().DoFileSave();
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        SKIP_WITHOUT(kWithoutFileSizeLimit);
+        // A disk that fills during the save makes the write fail.
+        bool bSaved;
+        {
+            CFullDisk disk(1000);
+            QVERIFY(disk.IsFull());
+            bSaved = Doc().DoFileSave();
+        }
         QCOMPARE(CShellFixture::Read(strPath), QByteArray("old bytes\n"));
         QVERIFY(!bSaved);
         QVERIFY(Doc().IsModified());
@@ -333,6 +329,7 @@ private slots:
 
     void saveKeepsTheFilePermissions()
     {
+        SKIP_WITHOUT(kWithoutOtherUsers);
         const QString strPath = Open(QStringLiteral("prog.asm"), "x\n");
         const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup;
         QVERIFY(QFile::setPermissions(strPath, permissions));

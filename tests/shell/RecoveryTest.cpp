@@ -3,8 +3,10 @@
 // open; and the program's ending on SIGTERM, SIGHUP and SIGINT, tried on
 // real processes.
 
+#include "FileSituations.h"
 #include "ShellFixture.h"
 #include "platform/CommandIds.h"
+#include "platform/NativeFile.h"
 #include "platform/StateFolder.h"
 #include "shell/Recovery.h"
 
@@ -21,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(ECommandId)
 Q_DECLARE_METATYPE(EPromptAnswer)
@@ -55,23 +56,6 @@ int RunChild(int argc, char** argv)
     return nStatus;
 }
 
-// Whether the process catches the three signals that end the program.
-bool CatchesEndSignals(qint64 nPid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-    {
-        if (line.startsWith("SigCgt:"))
-        {
-            const quint64 nMask = line.mid(7).trimmed().toULongLong(nullptr, 16);
-            const quint64 nWanted = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGHUP - 1)) | (1ULL << (SIGINT - 1));
-            return (nMask & nWanted) == nWanted;
-        }
-    }
-    return false;
-}
 } // namespace
 
 class RecoveryTest : public QObject
@@ -82,12 +66,17 @@ private:
     // Files and the state folder outlive a run of the program, as on disk.
     std::unique_ptr<QTemporaryDir> m_pWork;
     std::unique_ptr<CShellFixture> m_pShell;
+    QByteArray m_StateHome;
     QByteArray m_Home;
     QByteArray m_Runtime;
 
     CRecoveryKeeper& Keeper() const { return *m_pShell->m_pApp->Recovery(); }
     QByteArray Text() const { return m_pShell->Edit().GetTextBytes(); }
     QString WorkFile(const QString& strName) const { return m_pWork->filePath(strName); }
+    // A path as the program has it: in the system's form.
+    static QByteArray Native(const QString& strPath) { return SystemForm(NativePathBytes(strPath)); }
+    // A path as the program shows it.
+    static QString Shown(const QString& strPath) { return QDir::toNativeSeparators(strPath); }
     QString Write(const QString& strName, const QByteArray& bytes) const
     {
         QFile file(WorkFile(strName));
@@ -99,19 +88,15 @@ private:
     // that ended); where there is none, the name an ended window's copy has.
     static QByteArray RecoveryFile(const QString& strPath)
     {
-        const QByteArray path = strPath.isEmpty() ? QByteArray() : QFile::encodeName(strPath);
+        const QByteArray path = strPath.isEmpty() ? QByteArray() : Native(strPath);
         const QList<QByteArray> files = CRecoveryKeeper::RecoveryFilesFor(path);
         return files.isEmpty() ? CRecoveryKeeper::RecoveryFileFor(path, true) : files.first();
     }
     static std::optional<QByteArray> Recovered(const QString& strPath)
     {
-        return CRecoveryKeeper::ReadRecoveryFile(RecoveryFile(strPath), QFile::encodeName(strPath));
+        return CRecoveryKeeper::ReadRecoveryFile(RecoveryFile(strPath), Native(strPath));
     }
-    static bool Exists(const QByteArray& file)
-    {
-        struct stat info;
-        return ::lstat(file.constData(), &info) == 0;
-    }
+    static bool Exists(const QByteArray& file) { return PathExists(file); }
     QStringList BoxTexts() const
     {
         QStringList texts;
@@ -125,7 +110,12 @@ private:
     {
         m_pShell.reset(new CShellFixture);
         m_pShell->m_Prompts.m_Answers = std::move(answers);
-        return m_pShell->Start(arguments);
+        const bool bStarted = m_pShell->Start(arguments);
+        // What stopped it, for the log.
+        if (!bStarted)
+            for (const SMessageBox& box : m_pShell->m_Prompts.m_Boxes)
+                qWarning("%s %s", qPrintable(box.strText), qPrintable(box.strDetail));
+        return bStarted;
     }
 
     // A run of the program on the file (Untitled when empty) that types the
@@ -144,12 +134,13 @@ private slots:
     {
         m_pWork.reset(new QTemporaryDir);
         QVERIFY(m_pWork->isValid());
-        qputenv("XDG_STATE_HOME", QFile::encodeName(WorkFile(QStringLiteral("state"))));
+        m_StateHome = qgetenv(kStateHomeVariable);
+        SetStateHome(WorkFile(QStringLiteral("state")));
         // The places tried after it stay in the test's folder too.
         m_Home = qgetenv("HOME");
         m_Runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("HOME", QFile::encodeName(WorkFile(QStringLiteral("home"))));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        qputenv("HOME", NativePathBytes(WorkFile(QStringLiteral("home"))));
+        qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
         QVERIFY(QDir().mkdir(WorkFile(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_pShell.reset(new CShellFixture);
     }
@@ -157,9 +148,13 @@ private slots:
     {
         m_pShell.reset();
         // Planted files of another owner go with the folder.
-        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("0:0"), m_pWork->path()});
+        if (RunsAsRoot())
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("0:0"), m_pWork->path()});
         m_pWork.reset();
-        qunsetenv("XDG_STATE_HOME");
+        if (m_StateHome.isEmpty())
+            qunsetenv(kStateHomeVariable);
+        else
+            qputenv(kStateHomeVariable, m_StateHome);
         qputenv("HOME", m_Home);
         qputenv("XDG_RUNTIME_DIR", m_Runtime);
     }
@@ -173,37 +168,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Exists(RecoveryFile(strPath)), 10000);
         QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray(Text()));
         QVERIFY(Text().startsWith("; note\r\n"));
-        // Only the user may read it, in a folder only the user may enter.
-        struct stat info;
-        QCOMPARE(::stat(RecoveryFile(strPath).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, 0600u);
-        QCOMPARE(::stat(QFile::encodeName(WorkFile(QStringLiteral("state/quorvel/recovery"))).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, 0700u);
+        // Only the user may read it, in a folder only the user may enter
+        // (on Windows, the profile's folders are the user's alone).
+        if (!kWithoutOtherUsers)
+        {
+            QCOMPARE(ModeOf(RecoveryFile(strPath)), 0600u);
+            QCOMPARE(ModeOf(NativePathBytes(WorkFile(QStringLiteral("state/quorvel/recovery")))), 0700u);
+        }
         // The file on disk is not touched.
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
     }
 
     void headerHoldsThePathBytesAndTheLength()
     {
-        const QString strPath = Write(QStringLiteral("my prog\nlines \xc3\xa9.asm"), kProgram);
+        const QString strName = kWithoutLineBreaksInNames ? QStringLiteral("my prog lines \xc3\xa9.asm")
+                                                          : QStringLiteral("my prog\nlines \xc3\xa9.asm");
+        const QString strPath = Write(strName, kProgram);
         TypeKeepAndCrash(strPath, QStringLiteral("x"));
-        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray path = Native(strPath);
         const QByteArray text = "x" + kProgram;
-        QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))),
+        QCOMPARE(CShellFixture::Read(PathFromNative(RecoveryFile(strPath))),
                  CRecoveryKeeper::RecoveryHeader(path, text.size()) + text);
         // The name shows which file it is for.
-        QVERIFY(QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().startsWith(QStringLiteral("my prog")));
+        QVERIFY(QFileInfo(PathFromNative(RecoveryFile(strPath))).fileName().startsWith(QStringLiteral("my prog")));
     }
 
     void nameThatIsNotUtf8IsKeptAndOffered()
     {
-        const QByteArray path = QFile::encodeName(m_pWork->path()) + "/lat\xe9.asm";
+        SKIP_WITHOUT(kWithoutNamesNotUtf8);
+        const QByteArray path = NativePathBytes(m_pWork->path()) + "/lat\xe9.asm";
         std::FILE* pFile = std::fopen(path.constData(), "wb");
         QVERIFY(pFile != nullptr);
         std::fputs("; latin\n", pFile);
         std::fclose(pFile);
         // The name comes decoded, as from a dialog; the program finds its bytes.
-        const QStringList arguments{QFile::decodeName(path)};
+        const QStringList arguments{PathFromNative(path)};
         QVERIFY(Restart(arguments));
         QCOMPARE(m_pShell->Doc().GetNativePath(), path);
         m_pShell->Type(QStringLiteral("x"));
@@ -402,7 +401,7 @@ private slots:
     {
         QFETCH(QString, strDamage);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
-        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray path = Native(strPath);
         const QByteArray text = "; recovered\n";
         QByteArray contents = CRecoveryKeeper::RecoveryHeader(path, text.size()) + text;
         if (strDamage == QLatin1String("short"))
@@ -419,7 +418,7 @@ private slots:
             contents.replace(" 12\n", " 1x\n");
         else if (strDamage == QLatin1String("empty"))
             contents.clear();
-        QFile file(QFile::decodeName(RecoveryFile(strPath)));
+        QFile file(PathFromNative(RecoveryFile(strPath)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
         file.close();
@@ -439,7 +438,7 @@ private slots:
     {
         // Window A, a real process, types and keeps its copy.
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
-        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray path = Native(strPath);
         QProcess windowA;
         windowA.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("AAA ")});
         QVERIFY(windowA.waitForStarted());
@@ -474,7 +473,7 @@ private slots:
     void copyLeftForTheNextWindowAfterYes()
     {
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
-        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray path = Native(strPath);
         {
             // Two windows at once, each with its copy, then both gone.
             CShellFixture one;
@@ -520,9 +519,9 @@ private slots:
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         QVERIFY(Restart({}, {eAnswer}));
         QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to %1 were recovered, but the file is no longer there. "
-                                                        "Restore them as Untitled?").arg(strPath)});
+                                                        "Restore them as Untitled?").arg(Shown(strPath))});
         QCOMPARE(m_pShell->Doc().GetTitle(), QStringLiteral("Untitled"));
-        QVERIFY(CRecoveryKeeper::RecoveryFilesFor(QFile::encodeName(strPath)).isEmpty());
+        QVERIFY(CRecoveryKeeper::RecoveryFilesFor(Native(strPath)).isEmpty());
         if (eAnswer == EPromptAnswer::Yes)
         {
             QCOMPARE(Text(), "x" + kProgram);
@@ -551,20 +550,20 @@ private slots:
         // Named as the writer names the copy of the old file it keeps while
         // it writes over a file in place.
         const QByteArray hash =
-            QCryptographicHash::hash(QFile::encodeName(strPath), QCryptographicHash::Sha256).toHex().left(12);
+            QCryptographicHash::hash(Native(strPath), QCryptographicHash::Sha256).toHex().left(12);
         QVERIFY(QDir().mkpath(WorkFile(QStringLiteral("state/quorvel/in-place"))));
         const QString strBackup = Write("state/quorvel/in-place/prog.asm." + QString::fromLatin1(hash) + ".20261220-140100", kProgram);
         // Not while the save that made it still runs.
         {
             CHeldStateFile saving;
-            QVERIFY(saving.Take(QFile::encodeName(strBackup), 0));
+            QVERIFY(saving.Take(Native(strBackup), 0));
             QVERIFY(Restart({strPath}));
             QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         }
         QVERIFY(Restart({strPath}, {eAnswer}));
         QCOMPARE(BoxTexts(), QStringList{QStringLiteral("A save of prog.asm was cut short, and the file may be incomplete. "
                                                         "Restore it as it was before that save?")});
-        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("Recovered from ") + strBackup);
+        QCOMPARE(m_pShell->m_Prompts.m_Boxes[0].strDetail, QStringLiteral("Recovered from ") + Shown(strBackup));
         QVERIFY(!QFile::exists(strBackup));
         QCOMPARE(CShellFixture::Read(strPath), torn);
         if (eAnswer == EPromptAnswer::Yes)
@@ -605,6 +604,7 @@ private slots:
     }
     void stateEntriesAreTrustedWhenTheUsersOwn()
     {
+        SKIP_WITHOUT(kWithoutOtherUsers);
         QFETCH(unsigned, nOwner);
         QFETCH(unsigned, nMode);
         QFETCH(int, nLinks);
@@ -621,12 +621,13 @@ private slots:
 
     void stateBaseKeepsOthersFromSwappingTheFolder()
     {
+        SKIP_WITHOUT(kWithoutOtherUsers);
         const auto base = [](unsigned nOwner, unsigned nMode) {
             SStateEntryFacts facts;
             facts.nOwner = nOwner;
             facts.nMode = S_IFDIR | nMode;
             facts.bFolder = true;
-            facts.bSticky = (nMode & S_ISVTX) != 0;
+            facts.bSticky = (nMode & 01000) != 0;     // S_ISVTX
             return IsSafeStateBase(facts, 1000);
         };
         QVERIFY(base(1000, 0755));
@@ -646,42 +647,41 @@ private slots:
     void plantedFolderAndCopiesAreNotTrusted()
     {
         QFETCH(bool, bForeignFolder);
+        SKIP_WITHOUT(kWithoutOtherUsers);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
-        const QByteArray path = QFile::encodeName(strPath);
+        const QByteArray path = Native(strPath);
         const QString strFolder = WorkFile(QStringLiteral("state/quorvel/recovery"));
         QVERIFY(QDir().mkpath(strFolder));
-        const QByteArray folder = QFile::encodeName(strFolder);
+        const QByteArray folder = NativePathBytes(strFolder);
         const QByteArray copy = CRecoveryKeeper::RecoveryHeader(path, 10) + "; planted\n";
         // Named as an ended window's copy of prog.asm, owned by another user.
-        const QByteArray plantedName = folder + '/' + QFileInfo(QFile::decodeName(RecoveryFile(strPath))).fileName().toUtf8();
-        QCOMPARE(::chmod(folder.constData(), 0777), 0);
-        QFile plantedFile(QFile::decodeName(plantedName));
+        const QByteArray plantedName = folder + '/' + QFileInfo(PathFromNative(RecoveryFile(strPath))).fileName().toUtf8();
+        QVERIFY(ChangeMode(folder, 0777));
+        QFile plantedFile(PathFromNative(plantedName));
         QVERIFY(plantedFile.open(QIODevice::WriteOnly));
         plantedFile.write(copy);
         plantedFile.close();
-        QCOMPARE(::chown(plantedName.constData(), 65534, 65534), 0);
+        QVERIFY(GiveToUser(plantedName, 65534));
         // And a link to a copy of root's own, elsewhere.
         const QString strElsewhere = Write(QStringLiteral("elsewhere.recovery"), copy);
         QByteArray linkName = plantedName;
         linkName.insert(linkName.lastIndexOf(".recovery"), "~link");
-        QVERIFY(QFile::link(strElsewhere, QFile::decodeName(linkName)));
+        QVERIFY(QFile::link(strElsewhere, PathFromNative(linkName)));
         if (bForeignFolder)
-            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+            QVERIFY(GiveToUser(folder, 65534));
 
         QVERIFY(Restart({strPath}, {EPromptAnswer::Yes}));
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
         QCOMPARE(Text(), kProgram);
         QVERIFY(Exists(plantedName));
-        struct stat info;
-        QCOMPARE(::stat(folder.constData(), &info), 0);
         // The user's own folder is closed again; another's is left alone.
-        QCOMPARE(info.st_mode & 07777, bForeignFolder ? 0777u : 0700u);
+        QCOMPARE(ModeOf(folder), bForeignFolder ? 0777u : 0700u);
         // The copy goes where it is safe.
         m_pShell->Type(QStringLiteral("x"));
         QVERIFY(Keeper().KeepNow());
         QCOMPARE(Keeper().KeptFile().startsWith(folder), !bForeignFolder);
         if (bForeignFolder)
-            QVERIFY(Keeper().KeptFile().startsWith(QFile::encodeName(WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/")))));
+            QVERIFY(Keeper().KeptFile().startsWith(NativePathBytes(WorkFile(QStringLiteral("home/.local/state/quorvel/recovery/")))));
         QVERIFY(m_pShell->m_Prompts.m_Boxes.isEmpty());
     }
 
@@ -694,13 +694,15 @@ private slots:
     void copyThatCannotBeKeptIsToldOnceWithTheTrueReason()
     {
         QFETCH(bool, bHomeToo);
+        if (!bHomeToo)
+            SKIP_WITHOUT(kWithoutFallbackStatePlaces);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
         const QString strBlock = Write(QStringLiteral("a file"), "x");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(strBlock));
+        SetStateHome(strBlock);
         if (bHomeToo)
         {
-            qputenv("HOME", QFile::encodeName(strBlock + QStringLiteral("/home")));
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(strBlock + QStringLiteral("/run")));
+            qputenv("HOME", NativePathBytes(strBlock + QStringLiteral("/home")));
+            qputenv("XDG_RUNTIME_DIR", NativePathBytes(strBlock + QStringLiteral("/run")));
         }
         QVERIFY(Restart({strPath}));
         m_pShell->Type(QStringLiteral("x"));
@@ -719,20 +721,27 @@ private slots:
         QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Unsaved changes to prog.asm cannot be kept for recovery. "
                                                         "Save them to keep them safe.")});
         const QString strDetail = m_pShell->m_Prompts.m_Boxes[0].strDetail;
-        QVERIFY2(strDetail.startsWith(strBlock + QStringLiteral("/quorvel/recovery/: Not a directory")), qPrintable(strDetail));
+        QVERIFY2(strDetail.startsWith(Shown(strBlock + QStringLiteral("/quorvel/recovery/")) + QStringLiteral(": Not a directory")),
+                 qPrintable(strDetail));
         QVERIFY2(!strDetail.contains(QStringLiteral("File exists")), qPrintable(strDetail));
-        QCOMPARE(strDetail.count(QLatin1Char('\n')), 2);
+        // A line for each place tried.
+        QCOMPARE(strDetail.count(QLatin1Char('\n')), StateFolderPlaces("recovery").size() - 1);
         // Once, not at every pause; said again after a copy could be kept.
         m_pShell->Type(QStringLiteral("y"));
         QVERIFY(!Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkFile(QStringLiteral("runtime"))));
+        // A place mended: the last one, or the only one.
+        if (kWithoutFallbackStatePlaces)
+            SetStateHome(WorkFile(QStringLiteral("state")));
+        else
+            qputenv("XDG_RUNTIME_DIR", NativePathBytes(WorkFile(QStringLiteral("runtime"))));
         QVERIFY(Keeper().KeepNow());
         QCOMPARE(m_pShell->m_Prompts.m_Boxes.size(), 1);
     }
 
     void endSignalWithNowhereToKeepTheTextAsksToSave()
     {
+        SKIP_WITHOUT(kWithoutSignals);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
         const QString strBlock = Write(QStringLiteral("a file"), "x");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -745,7 +754,7 @@ private slots:
         QVERIFY(child.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("typed\n"), 30000);
-        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        QVERIFY(SendSignal(child.processId(), SIGTERM));
         // The save-changes question is asked (and cancelled by the script):
         // the program goes on, the edits with it.
         QByteArray errors;
@@ -758,12 +767,19 @@ private slots:
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
     }
 
+    // What ends the program from outside: a signal on POSIX, the
+    // session's end (log-off, shut-down) sent to its windows on Windows
+    // (nSignal 0).
     void endSignalKeepsTheTextAndEndsWithoutAsking_data()
     {
         QTest::addColumn<int>("nSignal");
+#ifndef _WIN32
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGHUP") << SIGHUP;
         QTest::newRow("SIGINT") << SIGINT;
+#endif
+        if (!kWithoutSessionEnd)
+            QTest::newRow("the session's end") << 0;
     }
     void endSignalKeepsTheTextAndEndsWithoutAsking()
     {
@@ -773,13 +789,14 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), strPath, QStringLiteral("typed ")});
         QVERIFY(child.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("typed\n"), 30000);
-        ::kill(static_cast<pid_t>(child.processId()), nSignal);
+        // Windows ends the child's lines with CR LF.
+        QTRY_VERIFY_WITH_TIMEOUT(output.append(child.readAllStandardOutput()).replace("\r", "").contains("typed\n"), 30000);
+        QVERIFY(nSignal != 0 ? SendSignal(child.processId(), nSignal) : EndSessionOf(child.processId()));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         // No save-changes prompt, nor any other box.
-        QCOMPARE(output + child.readAllStandardOutput(), QByteArray("typed\nboxes 0\n"));
+        QCOMPARE(output.append(child.readAllStandardOutput()).replace("\r", ""), QByteArray("typed\nboxes 0\n"));
         QCOMPARE(Recovered(strPath).value_or("(none)"), QByteArray("typed " + kProgram));
         QCOMPARE(CShellFixture::Read(strPath), kProgram);
 
@@ -811,11 +828,12 @@ private slots:
     void programEndsOnASignalAndLeavesTheRecoveryFile()
     {
         QFETCH(bool, bRecovered);
+        SKIP_WITHOUT(kWithoutSignals);
         const QString strPath = Write(QStringLiteral("prog.asm"), kProgram);
-        const QByteArray recovery = CRecoveryKeeper::RecoveryHeader(QFile::encodeName(strPath), 2) + "x\n";
+        const QByteArray recovery = CRecoveryKeeper::RecoveryHeader(Native(strPath), 2) + "x\n";
         if (bRecovered)
         {
-            QFile file(QFile::decodeName(RecoveryFile(strPath)));
+            QFile file(PathFromNative(RecoveryFile(strPath)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(recovery);
         }
@@ -826,12 +844,12 @@ private slots:
         // Time to reach the offer, which a signal must not answer.
         QTest::qWait(500);
         QCOMPARE(program.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(SendSignal(program.processId(), SIGTERM));
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         if (bRecovered)
-            QCOMPARE(CShellFixture::Read(QFile::decodeName(RecoveryFile(strPath))), recovery);
+            QCOMPARE(CShellFixture::Read(PathFromNative(RecoveryFile(strPath))), recovery);
         else
             QVERIFY(!Exists(RecoveryFile(strPath)));
         QCOMPARE(CShellFixture::Read(strPath), kProgram);

@@ -1,14 +1,24 @@
 #include "ShellFixture.h"
 
+#include "FileSituations.h"
+
 #include <QFile>
 #include <QListView>
 #include <QTest>
 
+namespace
+{
+// The state home the test program was started with (Windows always sets
+// one): a test that chose another keeps its own.
+const QByteArray g_StartStateHome = qgetenv(kStateHomeVariable);
+} // namespace
+
 CShellFixture::CShellFixture()
 {
-    if (qEnvironmentVariableIsEmpty("XDG_STATE_HOME"))
+    if (qgetenv(kStateHomeVariable) == g_StartStateHome)
     {
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_StateFolder.path()));
+        m_PreviousStateHome = qgetenv(kStateHomeVariable);
+        SetStateHome(m_StateFolder.path());
         m_bOwnsStateFolder = true;
     }
 }
@@ -17,8 +27,10 @@ CShellFixture::~CShellFixture()
 {
     // The program goes before its state folder.
     m_pApp.reset();
-    if (m_bOwnsStateFolder)
-        qunsetenv("XDG_STATE_HOME");
+    if (m_bOwnsStateFolder && m_PreviousStateHome.isEmpty())
+        qunsetenv(kStateHomeVariable);
+    else if (m_bOwnsStateFolder)
+        qputenv(kStateHomeVariable, m_PreviousStateHome);
 }
 
 bool CShellFixture::Start(const QStringList& arguments)

@@ -55,6 +55,7 @@ public:
 private:
     QTemporaryDir m_StateFolder;
     bool m_bOwnsStateFolder = false;
+    QByteArray m_PreviousStateHome;
 
     // Shows the window of a program that started, as start-up does.
     bool ShowStarted(bool bStarted);
