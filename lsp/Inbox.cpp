@@ -82,15 +82,27 @@ bool CLspInbox::Next(SReadResult& item)
         return false;
     item = std::move(m_pShared->items.front());
     m_pShared->items.pop_front();
+    // From here on the request is the running one: a cancel read before
+    // its answer begins stops it, instead of finding it in neither the
+    // queue nor the running place.
+    m_pShared->runningId = nullptr;
+    m_pShared->strRunningUri.clear();
+    m_pShared->nStop = 0;
+    if (item.eKind == SReadResult::message && item.m_Message.contains("method"))
+        m_pShared->runningId = item.m_Message.value("id", nlohmann::json());
     return true;
 }
 
 void CLspInbox::BeginRequest(const nlohmann::json& id, const std::string& strUri)
 {
     std::lock_guard<std::mutex> lock(m_pShared->mutex);
-    m_pShared->runningId = id;
+    // A cancel of this request read since Next handed it on still holds.
+    if (m_pShared->runningId != id)
+    {
+        m_pShared->runningId = id;
+        m_pShared->nStop = 0;
+    }
     m_pShared->strRunningUri = strUri;
-    m_pShared->nStop = 0;
     // An edit of the document may already wait in the queue: the answer
     // would be stale the moment it is written.
     for (const SReadResult& item : m_pShared->items)

@@ -91,6 +91,8 @@ public:
     void Append(SJsonText&& text);
     CJsonWriter& Raw(std::string_view text)
     {
+        if (text.empty())
+            return *this;
         if (m_nUsed + text.size() > m_nRoom)
             MakeRoom(text.size());
         std::memcpy(m_pRoom.get() + m_nUsed, text.data(), text.size());
