@@ -90,13 +90,16 @@ function cliMessages(verb, file) {
         .sort();
 }
 
-// Types TEXT into the open quick input and takes its first row once that
-// row shows TEXT (the list fills in after the typing).
+// Types TEXT into the open quick input and takes the row Enter takes, once
+// that row shows TEXT: the list fills in after the typing, and the focused
+// row follows it later still, so Enter pressed on the first row's showing
+// alone may take the row focused before.
 async function pick(page, text) {
     await page.waitForSelector('.quick-input-widget .quick-input-box input', { state: 'visible' });
     await page.keyboard.type(text);
     await page.waitForFunction((wanted) => {
-        const row = document.querySelector('.quick-input-widget .monaco-list-row');
+        const row = document.querySelector('.quick-input-widget .monaco-list-row.focused') ||
+            document.querySelector('.quick-input-widget .monaco-list-row');
         return row && row.textContent.includes(wanted);
     }, text, { timeout: 20000 });
     await page.keyboard.press('Enter');
@@ -182,8 +185,9 @@ function outputsOf(file) {
     return OUTPUTS.map((extension) => stem + extension);
 }
 
+// Waits up to 30 s, for a machine loaded by other tests.
 async function waitForFiles(page, files) {
-    for (let i = 0; i < 100 && !files.every((file) => fs.existsSync(file)); ++i)
+    for (let i = 0; i < 300 && !files.every((file) => fs.existsSync(file)); ++i)
         await page.waitForTimeout(100);
     return files.filter((file) => !fs.existsSync(file));
 }
