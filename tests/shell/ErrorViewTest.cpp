@@ -27,6 +27,18 @@ QByteArray NumberedLines(int nLines, const QByteArray& lineEnd)
     }
     return bytes;
 }
+
+// The dark pixels of the list's row nIndex as drawn: a box drawn round a
+// character shows as more ink than the plain letter in its place.
+int InkOfRow(QListView& list, int nIndex)
+{
+    const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
+    int nInk = 0;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+    return nInk;
+}
 } // namespace
 
 class ErrorViewTest : public QObject
@@ -252,15 +264,7 @@ private slots:
         m_pShell->Errors().AddMessage(0, QString(strText).replace(QChar(0xDCE9), QStringLiteral("xE9")).toStdString());
         m_pShell->Errors().FlushMessages();
         list.clearSelection();
-        const auto inkOf = [&](int nIndex) {
-            const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
-            int nInk = 0;
-            for (int y = 0; y < row.height(); ++y)
-                for (int x = 0; x < row.width(); ++x)
-                    nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
-            return nInk;
-        };
-        QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 100);
+        QVERIFY(InkOfRow(list, nRow) > InkOfRow(list, m_pShell->Errors().GetCount() - 1) + 100);
     }
 
     // A control character of a binary file opened by mistake, or the
@@ -307,15 +311,7 @@ private slots:
         m_pShell->Errors().AddMessage(0, strPlain.toStdString());
         m_pShell->Errors().FlushMessages();
         list.clearSelection();
-        const auto inkOf = [&](int nIndex) {
-            const QImage row = list.viewport()->grab(list.visualRect(list.model()->index(nIndex, 0))).toImage();
-            int nInk = 0;
-            for (int y = 0; y < row.height(); ++y)
-                for (int x = 0; x < row.width(); ++x)
-                    nInk += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
-            return nInk;
-        };
-        QVERIFY(inkOf(nRow) > inkOf(m_pShell->Errors().GetCount() - 1) + 200);
+        QVERIFY(InkOfRow(list, nRow) > InkOfRow(list, m_pShell->Errors().GetCount() - 1) + 200);
     }
 
     // A message cut at the right edge can be read whole in a tooltip; one
